@@ -1,0 +1,43 @@
+#include "cli/progress_line.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "cli/terminal.h"
+
+namespace tvk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Mebibytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine() {
+  if (!StandardErrorIsTerminal()) return;
+  const auto start = Clock::now();
+  auto last = start;
+  monitor_.report = [this, start, last](const std::string& entry, std::uint64_t done,
+                                        std::uint64_t total) mutable {
+    const auto now = Clock::now();
+    if (now - start < std::chrono::seconds(1) || now - last < std::chrono::milliseconds(100))
+      return;
+    last = now;
+    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    std::fprintf(stderr, "\r\033[K%3d%%  %s / %s MiB  %s", percent, Mebibytes(done).c_str(),
+                 Mebibytes(total).c_str(), entry.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+  };
+}
+
+ProgressLine::~ProgressLine() {
+  if (shown_) std::fputs("\r\033[K", stderr);
+}
+
+}  // namespace tvk

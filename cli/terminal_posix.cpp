@@ -1,0 +1,7 @@
+#include <unistd.h>
+
+#include "cli/terminal.h"
+
+namespace tvk {
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+}  // namespace tvk

@@ -1,0 +1,135 @@
+// tvk: packs, lists and unpacks packed files from the command line. It only
+// parses arguments and prints; the work is the engine's.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/progress_line.h"
+#include "engine/packed_file.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tvk create ARCHIVE FILE...            pack the FILEs, in this order, into ARCHIVE\n"
+    "       tvk list ARCHIVE                      print every entry name, one per line\n"
+    "       tvk extract [-C DIR] ARCHIVE [POS...] unpack all entries, or those at the 1-based\n"
+    "                                             positions, into DIR (default: the current folder)\n"
+    "       tvk --help | --version\n";
+
+int Usage() {
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+// Prints each entry name as stored, followed by a newline.
+class NamePrinter : public tarvok::ListingListener {
+ public:
+  void ReportEntryCount(std::uint8_t) override {}
+  void ReportEntryName(const std::string& name) override {
+    std::fwrite(name.data(), 1, name.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  void ReportListingFinished(std::uint8_t) override {}
+};
+
+// A 1-based position: decimal digits only, 1 to 2^31 - 1.
+bool ParsePosition(const std::string& text, std::int32_t& position) {
+  if (text.empty() || text.size() > 10) return false;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > tarvok::kMaxEntrySize) return false;
+  position = static_cast<std::int32_t>(value);
+  return true;
+}
+
+int Create(const std::vector<std::string>& args) {
+  if (args.size() < 2) return Usage();
+  const std::vector<std::string> files(args.begin() + 1, args.end());
+  tvk::ProgressLine progress;
+  tarvok::PackList(files, args[0], progress.monitor());
+  return 0;
+}
+
+int List(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  NamePrinter printer;
+  tarvok::ListPackedFile(args[0], printer);
+  if (std::fflush(stdout) != 0) throw tarvok::EInOutError("I/O error writing the listing", 0);
+  return 0;
+}
+
+int Extract(std::vector<std::string> args) {
+  std::string folder;
+  if (!args.empty() && args[0] == "-C") {
+    if (args.size() < 2) return Usage();
+    folder = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return Usage();
+  std::vector<std::int32_t> positions;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::int32_t position = 0;
+    if (!ParsePosition(args[i], position)) return Usage();
+    positions.push_back(position);
+  }
+  std::string archive = args[0];
+  if (!folder.empty()) {
+    // Entries are unpacked into the current folder; the archive is found
+    // from where tvk was started.
+    archive = std::filesystem::absolute(archive).string();
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+    if (error)
+      throw tarvok::EInOutError(std::filesystem::exists(folder) ? "File access denied"
+                                                                : "Invalid filename",
+                                error.value(), folder);
+  }
+  tvk::ProgressLine progress;
+  if (positions.empty()) tarvok::UnpackAll(archive, progress.monitor());
+  for (const std::int32_t position : positions)
+    tarvok::UnpackEntry(archive, position, progress.monitor());
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage();
+  const std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "--help" || command == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("tvk (Tarvok) %s, file version %s\n", TARVOK_PRODUCT_VERSION,
+                TARVOK_FILE_VERSION);
+    return 0;
+  }
+  if (command == "create") return Create(args);
+  if (command == "list") return List(args);
+  if (command == "extract") return Extract(args);
+  return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const tarvok::EInOutError& error) {
+    std::string line = "tvk: ";
+    if (!error.path().empty()) line += error.path() + ": ";
+    line += tarvok::ErrorBoxText(error.what());
+    std::fprintf(stderr, "%s\n", line.c_str());
+  } catch (const tarvok::EAbort&) {
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tvk: %s\n", tarvok::ErrorBoxText(error.what()).c_str());
+  }
+  return 1;
+}

@@ -1,0 +1,245 @@
+// File access on POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/file_io.h"
+
+namespace tarvok::io {
+namespace {
+
+constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+[[noreturn]] void Raise(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT:
+      // A missing file in an existing folder, or a missing folder.
+      if (IsFolder(FolderOf(path))) throw EInOutError("File not found", error, path);
+      throw EInOutError("Invalid filename", error, path);
+    case ENOTDIR:
+      throw EInOutError("Invalid filename", error, path);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      throw EInOutError("File access denied", error, path);
+    case EMFILE:
+    case ENFILE:
+      throw EInOutError("Too many open files", error, path);
+    case EISDIR:
+      throw EInOutError("Is a folder, not a file", error, path);
+    case ENXIO:
+      throw EInOutError("Not a regular file", error, path);
+    default:
+      throw EInOutError("I/O error " + std::to_string(error), error, path);
+  }
+}
+
+// Opens with O_NONBLOCK so that a FIFO never blocks the open, then insists on
+// a regular file.
+int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) Raise(errno, path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    Raise(error, path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    Raise(S_ISDIR(st.st_mode) ? EISDIR : ENXIO, path);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string IdentityText(const struct stat& st) {
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+}  // namespace
+
+File File::OpenRead(const std::string& path) { return File(OpenRegular(path, O_RDONLY), path); }
+
+File File::Create(const std::string& path) {
+  // Opened first without truncating, so that what is not a regular file is
+  // refused before anything changes.
+  File file(OpenRegular(path, O_WRONLY | O_CREAT, 0666), path);
+  if (::ftruncate(static_cast<int>(file.handle_), 0) != 0) Raise(errno, path);
+  return file;
+}
+
+File File::CreateTemporaryBeside(const std::string& target) {
+  const auto slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    std::string name = folder + "." + base.substr(0, 200) + "." + suffix + ".part";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return File(fd, std::move(name));
+    if (errno != EEXIST || attempt == 100) Raise(errno, target);
+  }
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool File::is_open() const { return handle_ >= 0; }
+
+std::uint64_t File::Size() const {
+  struct stat st {};
+  if (::fstat(static_cast<int>(handle_), &st) != 0) Raise(errno, path_);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::string File::Identity() const {
+  struct stat st {};
+  if (::fstat(static_cast<int>(handle_), &st) != 0) Raise(errno, path_);
+  return IdentityText(st);
+}
+
+std::size_t File::ReadSome(void* buffer, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(handle_), buffer, n);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) Raise(errno, path_);
+  }
+}
+
+void File::WriteAll(const void* data, std::size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t put = ::write(static_cast<int>(handle_), bytes, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Raise(errno, path_);
+    }
+    if (static_cast<std::size_t>(put) < n) throw EInOutError("Disk full", 0, path_);
+    bytes += put;
+    n -= static_cast<std::size_t>(put);
+  }
+}
+
+void File::Seek(std::uint64_t position) {
+  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(position), SEEK_SET) < 0)
+    Raise(errno, path_);
+}
+
+std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_t n) {
+  const int in = static_cast<int>(source.handle_);
+  const int out = static_cast<int>(handle_);
+  std::size_t done = 0;
+  // The kernel's file-to-file copy; it falls back to plain reads and writes
+  // where the file systems do not offer it.
+  bool kernel_copy = true;
+  std::vector<char> block;
+  while (done < n) {
+    const std::size_t want = std::min(n - done, kCopyBlock);
+    if (kernel_copy) {
+      loff_t offset = static_cast<loff_t>(source_offset + done);
+      const ssize_t got = ::copy_file_range(in, &offset, out, nullptr, want, 0);
+      if (got > 0) {
+        done += static_cast<std::size_t>(got);
+        continue;
+      }
+      if (got == 0) return done;
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+          errno != EBADF) {
+        // A failure on the writing side belongs to this file, else to the
+        // source.
+        const int error = errno;
+        if (error == ENOSPC || error == EDQUOT || error == EFBIG) Raise(error, path_);
+        Raise(error, source.path_);
+      }
+      kernel_copy = false;
+    }
+    if (block.empty()) block.resize(kCopyBlock);
+    const ssize_t got =
+        ::pread(in, block.data(), want, static_cast<off_t>(source_offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Raise(errno, source.path_);
+    }
+    if (got == 0) return done;
+    WriteAll(block.data(), static_cast<std::size_t>(got));
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void File::CopyModeFrom(const std::string& other_path) {
+  struct stat st {};
+  if (::stat(other_path.c_str(), &st) == 0)
+    (void)::fchmod(static_cast<int>(handle_), st.st_mode & 07777);
+}
+
+void File::Close() {
+  if (handle_ < 0) return;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) Raise(errno, path_);
+}
+
+std::string IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return IdentityText(st);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void CheckWritable(const std::string& path) {
+  const int fd = OpenRegular(path, O_WRONLY);
+  ::close(fd);
+}
+
+void RenameReplace(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) Raise(errno, to);
+}
+
+void RemoveQuietly(const std::string& path) noexcept { (void)::unlink(path.c_str()); }
+
+void RaiseRefusedRead(const std::string& path) { Raise(EINVAL, path); }
+
+}  // namespace tarvok::io

@@ -1,0 +1,157 @@
+// Writing a packed file: the PackJob is filled and checked from the list lines
+// first, so every source has been opened and measured, and everything the
+// format cannot hold refused, before the target is touched.
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/file_io.h"
+#include "engine/packed_file.h"
+#include "engine/path_rules.h"
+
+namespace tarvok {
+namespace {
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+void ReportProgress(const JobMonitor& monitor, const std::string& entry, std::uint64_t done,
+                    std::uint64_t total) {
+  if (monitor.report) monitor.report(entry, done, total);
+}
+
+void CheckCancel(const JobMonitor& monitor) {
+  if (monitor.cancelled && monitor.cancelled()) throw EAbort();
+}
+
+// Copies exactly `size` bytes of the source into `target`, in blocks so that
+// progress and cancelling can be served between them.
+void CopySource(io::File& source, io::File& target, std::uint64_t size, const JobMonitor& monitor,
+                const std::string& entry, std::uint64_t& done, std::uint64_t total) {
+  const bool observed = monitor.report || monitor.cancelled;
+  const std::size_t chunk = observed ? std::size_t{8} << 20 : std::size_t{1} << 30;
+  std::uint64_t copied = 0;
+  while (copied < size) {
+    CheckCancel(monitor);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, chunk));
+    const std::size_t got = target.CopyFrom(source, copied, want);
+    copied += got;
+    done += got;
+    ReportProgress(monitor, entry, done, total);
+    if (got < want) throw EInOutError("Read beyond end of file", 0, source.path());
+  }
+}
+
+}  // namespace
+
+std::string EntryNameOf(const std::string& path) {
+  return path.substr(path_rules::FinalComponentStart(path));
+}
+
+void CollectEntryNames(const std::vector<std::string>& lines, PackJob& job) {
+  if (lines.size() > static_cast<std::size_t>(kMaxEntries))
+    throw ERefused("Too many files for one packed file: " + std::to_string(lines.size()) +
+                   " given, 255 at most");
+  job.count = static_cast<std::uint8_t>(lines.size());
+  job.entry_names.clear();
+  for (const auto& line : lines) {
+    std::string name = EntryNameOf(line);
+    if (name.find(kSeparator) != std::string::npos)
+      throw ERefused("A packed file cannot store a name holding \"\\\": " + Quoted(line), line);
+    job.entry_names.push_back(std::move(name));
+  }
+}
+
+void CollectSourcePaths(const std::vector<std::string>& lines, PackJob& job) {
+  job.source_paths = lines;
+}
+
+void MeasureSourceSizes(PackJob& job) {
+  job.sizes.assign(job.count, 0);
+  job.source_ids.assign(job.count, {});
+  for (std::size_t k = 0; k < job.count; ++k) {
+    const std::string& path = job.source_paths[k];
+    io::File source = io::File::OpenRead(path);
+    const std::uint64_t size = source.Size();
+    if (size > static_cast<std::uint64_t>(kMaxEntrySize))
+      throw ERefused("File too large for a packed file (2 GiB less 1 byte at most): " +
+                         Quoted(path),
+                     path);
+    job.sizes[k] = static_cast<std::int32_t>(size);
+    job.source_ids[k] = source.Identity();
+    source.Close();
+  }
+}
+
+void ComputeHeaderLengths(PackJob& job) {
+  job.header_lengths.assign(job.count, 0);
+  for (std::size_t k = 0; k < job.count; ++k) {
+    const std::size_t length = job.entry_names[k].size() + SizeText(job.sizes[k]).size() + 1;
+    if (length > static_cast<std::size_t>(kMaxHeaderLength))
+      throw ERefused("File name too long for a packed file: " + Quoted(job.entry_names[k]),
+                     job.source_paths[k]);
+    job.header_lengths[k] = static_cast<std::uint8_t>(length);
+  }
+}
+
+void PackFiles(const PackJob& job, const std::string& target_path, const JobMonitor& monitor) {
+  try {
+    const std::string target_id = io::IdentityOf(target_path);
+    for (std::size_t k = 0; k < job.count; ++k) {
+      if (!target_id.empty() && job.source_ids[k] == target_id)
+        throw ERefused("The packed file cannot be one of the files packed into it: " +
+                           Quoted(job.source_paths[k]),
+                       target_path);
+    }
+    const bool replacing = io::Exists(target_path);
+    if (replacing) io::CheckWritable(target_path);
+
+    std::uint64_t total = 0;
+    for (std::size_t k = 0; k < job.count; ++k) total += static_cast<std::uint64_t>(job.sizes[k]);
+    std::uint64_t done = 0;
+
+    io::File target = io::File::CreateTemporaryBeside(target_path);
+    try {
+      if (replacing) target.CopyModeFrom(target_path);
+      // The front and each entry header go out in one write each.
+      std::string front(1, static_cast<char>(job.count));
+      front.append(job.header_lengths.begin(), job.header_lengths.end());
+      for (std::size_t k = 0; k < job.count; ++k) {
+        const std::string& name = job.entry_names[k];
+        front += name;
+        front += kSeparator;
+        front += SizeText(job.sizes[k]);
+        target.WriteAll(front.data(), front.size());
+        front.clear();
+
+        ReportProgress(monitor, name, done, total);
+        io::File source = io::File::OpenRead(job.source_paths[k]);
+        CopySource(source, target, static_cast<std::uint64_t>(job.sizes[k]), monitor, name, done,
+                   total);
+        source.Close();
+      }
+      target.WriteAll(front.data(), front.size());
+      CheckCancel(monitor);
+      target.Close();
+      io::RenameReplace(target.path(), target_path);
+    } catch (...) {
+      const std::string temporary = target.path();
+      target = io::File();
+      io::RemoveQuietly(temporary);
+      throw;
+    }
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+}
+
+void PackList(const std::vector<std::string>& lines, const std::string& target_path,
+              const JobMonitor& monitor) {
+  PackJob job;
+  CollectEntryNames(lines, job);
+  CollectSourcePaths(lines, job);
+  MeasureSourceSizes(job);
+  ComputeHeaderLengths(job);
+  PackFiles(job, target_path, monitor);
+}
+
+}  // namespace tarvok

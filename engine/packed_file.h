@@ -1,0 +1,110 @@
+// The packed-file engine: writing a packed file from a list of paths, listing
+// it and unpacking one entry or all of them.
+//
+// A packed file is a plain concatenation read from its first byte on:
+//
+//   entry count N                  1 byte
+//   header lengths H1..HN          N bytes
+//   entry 1 .. entry N             name, 0x5C, size in decimal, data
+//
+// Names and paths are byte strings, never re-encoded. Every failure is raised
+// as one of the exceptions of engine/errors.h; a routine closes what it opened
+// before the exception leaves it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/errors.h"
+
+namespace tarvok {
+
+// The format's limits.
+inline constexpr int kMaxEntries = 255;
+inline constexpr int kMaxHeaderLength = 255;
+inline constexpr std::int64_t kMaxEntrySize = 2147483647;  // 2^31 - 1
+inline constexpr char kSeparator = '\\';
+
+// Optional observer of a long-running routine. Both members may be empty.
+// `report` gets the entry being worked on and the bytes done of the total;
+// `cancelled` is asked between blocks and stops the work with EAbort when it
+// answers true.
+struct JobMonitor {
+  std::function<void(const std::string& entry, std::uint64_t done, std::uint64_t total)> report;
+  std::function<bool()> cancelled;
+};
+
+// ---------------------------------------------------------------- packing --
+
+// The description of one packed file to be written, filled from the list
+// lines by the four Collect/Measure/Compute routines and read by PackFiles.
+// Slot k - 1 of every table describes entry k.
+struct PackJob {
+  std::uint8_t count = 0;
+  std::vector<std::string> entry_names;
+  std::vector<std::string> source_paths;
+  std::vector<std::int32_t> sizes;
+  std::vector<std::uint8_t> header_lengths;
+  // Identity of every source as measured, so that a target that is one of the
+  // sources is refused whatever its spelling.
+  std::vector<std::string> source_ids;
+};
+
+// The entry name of a source path: its final path component.
+std::string EntryNameOf(const std::string& path);
+
+// Fills job.entry_names and job.count. Refuses more than 255 lines and names
+// that hold the separator byte.
+void CollectEntryNames(const std::vector<std::string>& lines, PackJob& job);
+// Fills job.source_paths: each line unchanged.
+void CollectSourcePaths(const std::vector<std::string>& lines, PackJob& job);
+// Opens each source for reading, one at a time, and records its size and
+// identity. Refuses sources of 2^31 bytes or more.
+void MeasureSourceSizes(PackJob& job);
+// Fills job.header_lengths. Refuses an entry header over 255 bytes.
+void ComputeHeaderLengths(PackJob& job);
+// Writes the packed file under a temporary name beside the target and renames
+// it over the target once complete; on any failure the target is untouched.
+void PackFiles(const PackJob& job, const std::string& target_path,
+               const JobMonitor& monitor = {});
+
+// The four filling routines and PackFiles, in order.
+void PackList(const std::vector<std::string>& lines, const std::string& target_path,
+              const JobMonitor& monitor = {});
+
+// The size text of an entry size: plain decimal.
+std::string SizeText(std::int64_t size);
+
+// ------------------------------------------------- listing and unpacking --
+
+// Receives the notifications of ListPackedFile, in this order: the count once,
+// each name as stored, then finished once after the packed file was closed
+// without failure.
+class ListingListener {
+ public:
+  virtual ~ListingListener() = default;
+  virtual void ReportEntryCount(std::uint8_t count) = 0;
+  virtual void ReportEntryName(const std::string& name) = 0;
+  virtual void ReportListingFinished(std::uint8_t count) = 0;
+};
+
+// Converts a size text to an entry size: leading blanks, an optional sign,
+// then decimal digits or hexadecimal ones after "$", "x", "X", "0x" or "0X",
+// ending at the end of the text or at its first NUL byte. Raises EConvertError
+// "'<text>' is not a valid integer value" otherwise.
+std::int32_t ConvertSizeText(const std::string& text);
+
+// The output name of an entry: the entry name after its last folder separator.
+std::string OutputNameOf(const std::string& entry_name);
+
+void ListPackedFile(const std::string& packed_path, ListingListener& listener,
+                    const JobMonitor& monitor = {});
+// Unpacks every entry into the current working directory.
+void UnpackAll(const std::string& packed_path, const JobMonitor& monitor = {});
+// Unpacks the entry at the 1-based position into the current working directory.
+void UnpackEntry(const std::string& packed_path, std::int32_t position,
+                 const JobMonitor& monitor = {});
+
+}  // namespace tarvok

@@ -1,0 +1,18 @@
+// How the platform separates folders in a path: where an entry name begins in
+// a source path, and where an output name begins in an entry name.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tarvok::path_rules {
+
+// Index of the first byte of the final component of a source path.
+std::size_t FinalComponentStart(const std::string& path);
+// Index of the first byte of the output name within an entry name.
+std::size_t OutputNameStart(const std::string& entry_name);
+// Whether an output name names no ordinary file of its own ("", ".", "..",
+// and on some platforms device names).
+bool IsReservedOutputName(const std::string& name);
+
+}  // namespace tarvok::path_rules

@@ -1,0 +1,20 @@
+// Paths on POSIX systems: "/" alone separates folders; every other byte,
+// ":" and "\" included, is part of a name.
+#include "engine/path_rules.h"
+
+namespace tarvok::path_rules {
+
+std::size_t FinalComponentStart(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::size_t OutputNameStart(const std::string& entry_name) {
+  return FinalComponentStart(entry_name);
+}
+
+bool IsReservedOutputName(const std::string& name) {
+  return name.empty() || name == "." || name == "..";
+}
+
+}  // namespace tarvok::path_rules

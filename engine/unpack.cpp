@@ -1,0 +1,268 @@
+// Reading a packed file front to back: listing it and unpacking entries.
+//
+// The reader never trusts a byte of the packed file. Data that is not wanted
+// is skipped by seeking, and a packed file cut short is found by its length,
+// with the failure raised where a byte-by-byte reader would have met it.
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/file_io.h"
+#include "engine/packed_file.h"
+#include "engine/path_rules.h"
+
+namespace tarvok {
+namespace {
+
+// Names longer than this cannot belong to a valid entry header (255 bytes at
+// most); beyond it a name is still scanned for its separator but no longer
+// kept, so that a hostile file cannot fill the memory with one name.
+constexpr std::size_t kNameKeepLimit = 64 * 1024;
+
+[[noreturn]] void RaiseBeyondEnd(const std::string& path) {
+  throw EInOutError("Read beyond end of file", 0, path);
+}
+
+// Buffered reading of the packed file's headers, with the logical position
+// kept so that data can be skipped or copied straight from the file.
+class Reader {
+ public:
+  Reader(const std::string& path, const JobMonitor& monitor)
+      : file_(io::File::OpenRead(path)), size_(file_.Size()), monitor_(monitor) {}
+
+  io::File& file() { return file_; }
+  std::uint64_t size() const { return size_; }
+  std::uint64_t position() const { return position_; }
+  std::uint64_t remaining() const { return size_ > position_ ? size_ - position_ : 0; }
+
+  unsigned char ReadByte() {
+    if (next_ == end_) Fill();
+    ++position_;
+    return static_cast<unsigned char>(buffer_[next_++]);
+  }
+
+  std::string ReadBytes(std::size_t n) {
+    std::string bytes;
+    bytes.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) bytes += static_cast<char>(ReadByte());
+    return bytes;
+  }
+
+  // The bytes before the next separator; the separator is consumed.
+  std::string ReadName() {
+    std::string name;
+    for (;;) {
+      const char c = static_cast<char>(ReadByte());
+      if (c == kSeparator) return name;
+      if (name.size() < kNameKeepLimit) name += c;
+    }
+  }
+
+  // Moves past `n` data bytes; fails, having moved nowhere, when fewer remain.
+  void Skip(std::uint64_t n) {
+    if (n > remaining()) RaiseBeyondEnd(file_.path());
+    Advance(n);
+  }
+
+  // Copies up to `n` data bytes to `out`, in blocks; returns the bytes copied,
+  // fewer than `n` only where the packed file ends.
+  std::uint64_t CopyTo(io::File& out, std::uint64_t n, const std::string& entry) {
+    std::uint64_t copied = 0;
+    // Whatever the header buffer already holds goes first.
+    const std::size_t buffered =
+        static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - next_));
+    if (buffered > 0) {
+      out.WriteAll(buffer_.data() + next_, buffered);
+      next_ += buffered;
+      position_ += buffered;
+      copied = buffered;
+    }
+    const bool observed = monitor_.report || monitor_.cancelled;
+    const std::size_t chunk = observed ? std::size_t{8} << 20 : std::size_t{1} << 30;
+    while (copied < n) {
+      if (monitor_.cancelled && monitor_.cancelled()) throw EAbort();
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - copied, chunk));
+      const std::size_t got = out.CopyFrom(file_, position_, want);
+      Advance(got);
+      copied += got;
+      Report(entry);
+      if (got < want) break;
+    }
+    return copied;
+  }
+
+  void Report(const std::string& entry) {
+    if (monitor_.report) monitor_.report(entry, position_, size_);
+  }
+
+  void Close() { file_.Close(); }
+
+ private:
+  void Fill() {
+    if (buffer_.empty()) buffer_.resize(64 * 1024);
+    if (file_offset_ != position_) file_.Seek(position_);
+    const std::size_t got = file_.ReadSome(buffer_.data(), buffer_.size());
+    if (got == 0) RaiseBeyondEnd(file_.path());
+    file_offset_ = position_ + got;
+    next_ = 0;
+    end_ = got;
+  }
+
+  // Moves the logical position forward, dropping buffered bytes as needed.
+  void Advance(std::uint64_t n) {
+    const std::uint64_t in_buffer = end_ - next_;
+    next_ = n <= in_buffer ? next_ + static_cast<std::size_t>(n) : end_;
+    position_ += n;
+  }
+
+  io::File file_;
+  std::uint64_t size_;
+  const JobMonitor& monitor_;
+  std::vector<char> buffer_;
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  std::uint64_t position_ = 0;
+  std::uint64_t file_offset_ = 0;
+};
+
+struct Front {
+  std::uint8_t count = 0;
+  std::vector<std::uint8_t> header_lengths;
+};
+
+Front ReadFront(Reader& reader, ListingListener* listener) {
+  Front front;
+  front.count = reader.ReadByte();
+  if (listener) listener->ReportEntryCount(front.count);
+  front.header_lengths.reserve(front.count);
+  for (int k = 0; k < front.count; ++k) front.header_lengths.push_back(reader.ReadByte());
+  return front;
+}
+
+// The size text that the header length assigns to a name of this length.
+std::string ReadSizeText(Reader& reader, std::uint8_t header_length, std::size_t name_length) {
+  const std::int64_t digits =
+      static_cast<std::int64_t>(header_length) - static_cast<std::int64_t>(name_length) - 1;
+  if (digits < 1) return {};
+  return reader.ReadBytes(static_cast<std::size_t>(digits));
+}
+
+// Creates the output file of an entry, refusing names that name no file of
+// their own and the packed file itself.
+io::File CreateOutput(const std::string& entry_name, const std::string& packed_id) {
+  const std::string name = OutputNameOf(entry_name);
+  if (path_rules::IsReservedOutputName(name))
+    throw ERefused("The entry '" + entry_name + "' names no file that can be unpacked", name);
+  if (io::IdentityOf(name) == packed_id)
+    throw ERefused("The entry '" + entry_name + "' would overwrite the packed file itself", name);
+  return io::File::Create(name);
+}
+
+template <typename Routine>
+void GuardMemory(Routine&& routine) {
+  try {
+    routine();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+}
+
+}  // namespace
+
+std::string OutputNameOf(const std::string& entry_name) {
+  return entry_name.substr(path_rules::OutputNameStart(entry_name));
+}
+
+void ListPackedFile(const std::string& packed_path, ListingListener& listener,
+                    const JobMonitor& monitor) {
+  GuardMemory([&] {
+    Reader reader(packed_path, monitor);
+    const Front front = ReadFront(reader, &listener);
+    for (int k = 0; k < front.count; ++k) {
+      const std::string name = reader.ReadName();
+      listener.ReportEntryName(name);
+      const std::int32_t size =
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.size()));
+      if (size < 0) io::RaiseRefusedRead(packed_path);
+      reader.Skip(static_cast<std::uint64_t>(size));
+      reader.Report(name);
+      if (monitor.cancelled && monitor.cancelled()) throw EAbort();
+    }
+    reader.Close();
+    listener.ReportListingFinished(front.count);
+  });
+}
+
+void UnpackAll(const std::string& packed_path, const JobMonitor& monitor) {
+  GuardMemory([&] {
+    Reader reader(packed_path, monitor);
+    const std::string packed_id = reader.file().Identity();
+    const Front front = ReadFront(reader, nullptr);
+    for (int k = 0; k < front.count; ++k) {
+      const std::string name = reader.ReadName();
+      io::File out = CreateOutput(name, packed_id);
+      try {
+        const std::int32_t size =
+            ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.size()));
+        if (size < 0) io::RaiseRefusedRead(packed_path);
+        // The data is moved whole or not at all: a packed file cut short
+        // inside it leaves the entry's file empty.
+        if (static_cast<std::uint64_t>(size) > reader.remaining()) RaiseBeyondEnd(packed_path);
+        if (reader.CopyTo(out, static_cast<std::uint64_t>(size), name) <
+            static_cast<std::uint64_t>(size))
+          RaiseBeyondEnd(packed_path);
+        out.Close();
+      } catch (const EAbort&) {
+        const std::string path = out.path();
+        out = io::File();
+        io::RemoveQuietly(path);
+        throw;
+      }
+    }
+    reader.Close();
+  });
+}
+
+void UnpackEntry(const std::string& packed_path, std::int32_t position,
+                 const JobMonitor& monitor) {
+  if (position < 1)
+    throw ERefused("There is no entry at position " + std::to_string(position), packed_path);
+  GuardMemory([&] {
+    Reader reader(packed_path, monitor);
+    const std::string packed_id = reader.file().Identity();
+    const Front front = ReadFront(reader, nullptr);
+    const int chosen = position;
+    for (int k = 1; k < chosen; ++k) {
+      // Past the last entry there is no header length to read a header by.
+      if (k > front.count) RaiseBeyondEnd(packed_path);
+      const std::string name = reader.ReadName();
+      const std::int32_t size =
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k - 1], name.size()));
+      if (size > 0) reader.Skip(static_cast<std::uint64_t>(size));
+      if (monitor.cancelled && monitor.cancelled()) throw EAbort();
+    }
+    if (chosen > front.count) RaiseBeyondEnd(packed_path);
+    const std::string name = reader.ReadName();
+    io::File out = CreateOutput(name, packed_id);
+    try {
+      const std::int32_t size =
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[chosen - 1], name.size()));
+      if (size > 0) {
+        // Every data byte that is there reaches the output file, also when
+        // the packed file ends inside the data.
+        if (reader.CopyTo(out, static_cast<std::uint64_t>(size), name) <
+            static_cast<std::uint64_t>(size))
+          RaiseBeyondEnd(packed_path);
+      }
+      reader.Close();
+      out.Close();
+    } catch (const EAbort&) {
+      const std::string path = out.path();
+      out = io::File();
+      io::RemoveQuietly(path);
+      throw;
+    }
+  });
+}
+
+}  // namespace tarvok

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building and testing need, where they
+# are missing. Usage: scripts/setup.sh [build|test|windows]...
+set -euo pipefail
+
+build_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev)
+test_packages=(clang libclang-rt-14-dev xvfb xdotool shared-mime-info desktop-file-utils
+  xdg-utils libfile-mimeinfo-perl libglib2.0-bin appstream python3)
+windows_packages=(mingw-w64 wine wine64 googletest)
+
+wanted=()
+for kind in "${@:-build}"; do
+  case "$kind" in
+    build) wanted+=("${build_packages[@]}") ;;
+    test) wanted+=("${build_packages[@]}" "${test_packages[@]}") ;;
+    windows) wanted+=("${windows_packages[@]}") ;;
+    *) echo "setup.sh: unknown kind '$kind'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi

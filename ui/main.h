@@ -1,0 +1,91 @@
+// The main window's state and commands, free of any window toolkit. The
+// window itself is reached only through WindowPort, so the whole logic runs
+// without a window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/packed_file.h"
+#include "shell/association.h"
+
+namespace tarvok::ui {
+
+// What the commands use of the window. List lines are byte strings, exactly
+// the bytes of a path or an entry name.
+class WindowPort {
+ public:
+  virtual ~WindowPort() = default;
+
+  // ListBox1.
+  virtual int LineCount() const = 0;
+  virtual std::string Line(int index) const = 0;
+  virtual void AppendLine(const std::string& line) = 0;
+  virtual void ClearLines() = 0;
+  // The selected line's 0-based index, or -1 when none is selected.
+  virtual int SelectedIndex() const = 0;
+
+  // Label1.
+  virtual void SetLabelCaption(const std::string& caption) = 0;
+
+  // OpenDialog1 and SaveDialog1, run modally: true with the chosen file's
+  // full path when the user accepts, false when the user cancels.
+  virtual bool RunOpenDialog(std::string& path) = 0;
+  virtual bool RunSaveDialog(std::string& path) = 0;
+
+  // The message dialog; returns once the user has closed it.
+  virtual void ShowMessage(const std::string& text) = 0;
+
+  // The process: its arguments (without the program's name) and the full
+  // path of its executable file.
+  virtual std::vector<std::string> CommandLineArguments() const = 0;
+  virtual std::string ExecutablePath() const = 0;
+
+  // Runs a piece of engine work that may take long. A window keeps
+  // repainting meanwhile, may show progress from the monitor it passes and
+  // may offer Cancel through it; exceptions from the work pass through.
+  virtual void RunJob(const std::function<void(const JobMonitor&)>& work) { work(JobMonitor{}); }
+};
+
+using RegistryOpener = std::function<std::unique_ptr<shell::RegistryKeys>()>;
+
+// Whether a path names a packed file: its extension is ".tvk", byte for byte.
+bool IsPackedFilePath(const std::string& path);
+
+class Tfrm_main : public ListingListener {
+ public:
+  Tfrm_main(WindowPort& window, RegistryOpener open_registry);
+
+  void FormCreate();
+  void bt_openClick();
+  void bt_createClick();
+  void bt_cutClick();
+  void ListBox1DblClick();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+
+  // A file chosen as in the open dialog (the dialog itself, or a drop).
+  void OpenChosenFile(const std::string& path);
+
+  const std::string& PackedFilePath() const { return packed_file_path_; }
+  std::int32_t FileCount() const { return file_count_; }
+  const std::string& ExePath() const { return exe_path_; }
+
+  void ReportEntryCount(std::uint8_t count) override;
+  void ReportEntryName(const std::string& name) override;
+  void ReportListingFinished(std::uint8_t count) override;
+
+ private:
+  WindowPort& window_;
+  RegistryOpener open_registry_;
+  std::string packed_file_path_;
+  std::int32_t file_count_ = 0;
+  std::string exe_path_;
+};
+
+}  // namespace tarvok::ui
