@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing need, where they
-# are missing. Usage: scripts/setup.sh [build|test|windows]...
+# are missing. Usage: scripts/setup.sh [build|test|windows|bench]...
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev)
 test_packages=(clang libclang-rt-14-dev xvfb xdotool shared-mime-info desktop-file-utils
   xdg-utils libfile-mimeinfo-perl libglib2.0-bin appstream python3)
 windows_packages=(mingw-w64 wine wine64 googletest)
+bench_packages=(cmake ninja-build g++ python3 time tar coreutils)
 
 wanted=()
 for kind in "${@:-build}"; do
@@ -14,6 +15,7 @@ for kind in "${@:-build}"; do
     build) wanted+=("${build_packages[@]}") ;;
     test) wanted+=("${build_packages[@]}" "${test_packages[@]}") ;;
     windows) wanted+=("${windows_packages[@]}") ;;
+    bench) wanted+=("${bench_packages[@]}") ;;
     *) echo "setup.sh: unknown kind '$kind'" >&2; exit 2 ;;
   esac
 done

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Times tvk against cat and GNU tar on the same files, in one run.
+
+Builds a corpus in a temporary folder (large files of random bytes and many
+small ones), warms the page cache before every timed run by reading the run's
+inputs, runs each pair interleaved several times, and prints the medians, the
+ratio tvk/peer and the peak memory (maximum resident set size) of every run.
+"""
+
+import argparse
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MIB = 1024 * 1024
+
+
+def run(argv, cwd=None, stdout=subprocess.DEVNULL):
+    """Runs argv, returning (seconds, peak RSS in KiB).
+
+    GNU time starts the command, so that the peak that it reports is the
+    command's own and not that of this Python process before exec.
+    """
+    with tempfile.NamedTemporaryFile("r") as report:
+        start = time.perf_counter()
+        proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, cwd=cwd,
+                              stdout=stdout, stderr=subprocess.PIPE)
+        seconds = time.perf_counter() - start
+        if proc.returncode != 0:
+            sys.exit(f"bench: {' '.join(argv)} failed ({proc.returncode}): "
+                     f"{proc.stderr.decode(errors='replace').strip()}")
+        return seconds, int(report.read().split()[-1])
+
+
+def warm(paths):
+    """Reads every file once so that the timed run finds them in the cache."""
+    for path in paths:
+        with open(path, "rb") as f:
+            while f.read(8 * MIB):
+                pass
+
+
+def make_corpus(folder, count, size):
+    os.makedirs(folder)
+    names = []
+    for i in range(count):
+        name = f"f{i:03d}.bin"
+        with open(os.path.join(folder, name), "wb") as f:
+            left = size
+            while left:
+                n = min(left, 8 * MIB)
+                f.write(os.urandom(n))
+                left -= n
+        names.append(name)
+    return names
+
+
+def fresh(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+
+
+class Pair:
+    def __init__(self, title, tvk, peer, peer_name, inputs, before=None):
+        self.title, self.tvk, self.peer, self.peer_name = title, tvk, peer, peer_name
+        self.inputs, self.before = inputs, before
+        self.times = {"tvk": [], "peer": []}
+        self.rss = {"tvk": [], "peer": []}
+
+    def once(self, rep):
+        order = ["tvk", "peer"] if rep % 2 == 0 else ["peer", "tvk"]
+        for who in order:
+            if self.before:
+                self.before()
+            warm(self.inputs)
+            seconds, rss = (self.tvk if who == "tvk" else self.peer)()
+            self.times[who].append(seconds)
+            self.rss[who].append(rss)
+
+    def row(self):
+        t, p = statistics.median(self.times["tvk"]), statistics.median(self.times["peer"])
+        return (f"| {self.title} | {self.peer_name} | {t * 1000:.1f} | {p * 1000:.1f} | "
+                f"{t / p:.2f} | {max(self.rss['tvk']) / 1024:.1f} | "
+                f"{max(self.rss['peer']) / 1024:.1f} |")
+
+
+def pairs_for(label, work, src, names, tvk):
+    files = [os.path.join(src, n) for n in names]
+    out = os.path.join(work, "out")
+    archive_tvk = os.path.join(work, f"{label}.tvk")
+    archive_tar = os.path.join(work, f"{label}.tar")
+    # The archives that the reading pairs use.
+    run([tvk, "create", archive_tvk] + names, cwd=src)
+    run(["tar", "-b", "2048", "-cf", archive_tar] + names, cwd=src)
+    last = str(len(names))
+
+    def clear_out():
+        fresh(out)
+
+    def shell_cat():
+        with open(os.path.join(out, "cat.out"), "wb") as sink:
+            return run(["cat"] + files, stdout=sink)
+
+    return [
+        Pair(f"{label}: create", lambda: run([tvk, "create", os.path.join(out, "a.tvk")] + names,
+                                             cwd=src),
+             shell_cat, "cat", files, clear_out),
+        Pair(f"{label}: create", lambda: run([tvk, "create", os.path.join(out, "a.tvk")] + names,
+                                             cwd=src),
+             lambda: run(["tar", "-b", "2048", "-cf", os.path.join(out, "a.tar")] + names, cwd=src),
+             "tar -b 2048 -cf", files, clear_out),
+        Pair(f"{label}: extract all", lambda: run([tvk, "extract", "-C", out, archive_tvk]),
+             lambda: run(["tar", "-b", "2048", "-xf", archive_tar, "-C", out]),
+             "tar -b 2048 -xf", [archive_tvk, archive_tar], clear_out),
+        Pair(f"{label}: extract last", lambda: run([tvk, "extract", "-C", out, archive_tvk, last]),
+             lambda: run(["tar", "-b", "2048", "-xf", archive_tar, "-C", out, names[-1]]),
+             "tar -b 2048 -xf member", [archive_tvk, archive_tar], clear_out),
+        Pair(f"{label}: list", lambda: run([tvk, "list", archive_tvk]),
+             lambda: run(["tar", "-tf", archive_tar]), "tar -tf", [archive_tvk, archive_tar]),
+    ]
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--tvk", default=os.path.join(here, "..", "build", "bin", "tvk"))
+    parser.add_argument("--large-mib", type=int, default=128, help="size of each large file")
+    parser.add_argument("--large-count", type=int, default=4)
+    parser.add_argument("--small-kib", type=int, default=64)
+    parser.add_argument("--small-count", type=int, default=200)
+    parser.add_argument("--reps", type=int, default=7)
+    parser.add_argument("--dir", default=None, help="folder for the corpus (default: a temporary one)")
+    args = parser.parse_args()
+    tvk = os.path.abspath(args.tvk)
+
+    work = tempfile.mkdtemp(prefix="tvk-bench-", dir=args.dir)
+    try:
+        large = make_corpus(os.path.join(work, "large"), args.large_count, args.large_mib * MIB)
+        small = make_corpus(os.path.join(work, "small"), args.small_count, args.small_kib * 1024)
+        pairs = (pairs_for("large", work, os.path.join(work, "large"), large, tvk) +
+                 pairs_for("small", work, os.path.join(work, "small"), small, tvk))
+        for rep in range(args.reps):
+            for pair in pairs:
+                pair.once(rep)
+        print(f"{time.strftime('%Y-%m-%d')}, {os.cpu_count()} cores, "
+              f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') // (1024 ** 3)} GiB, "
+              f"{platform.system()} {platform.release()}; large: {args.large_count} x "
+              f"{args.large_mib} MiB, small: {args.small_count} x {args.small_kib} KiB; "
+              f"medians of {args.reps} interleaved runs, warm cache")
+        print()
+        print("| work | peer | tvk ms | peer ms | tvk/peer | tvk peak MiB | peer peak MiB |")
+        print("|---|---|---|---|---|---|---|")
+        for pair in pairs:
+            print(pair.row())
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
