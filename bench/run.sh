@@ -4,7 +4,7 @@
 # --small-count, --reps, --dir).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh bench
+scripts/setup.sh build bench
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target tvk
 exec python3 bench/bench.py --tvk build/bin/tvk "$@"
