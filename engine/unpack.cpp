@@ -68,6 +68,7 @@ class Reader {
   // fewer than `n` only where the packed file ends.
   std::uint64_t CopyTo(io::File& out, std::uint64_t n, const std::string& entry) {
     std::uint64_t copied = 0;
+    if (monitor_.cancelled && monitor_.cancelled()) throw EAbort();
     // Whatever the header buffer already holds goes first.
     const std::size_t buffered =
         static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - next_));
@@ -76,6 +77,7 @@ class Reader {
       next_ += buffered;
       position_ += buffered;
       copied = buffered;
+      Report(entry);
     }
     const bool observed = monitor_.report || monitor_.cancelled;
     const std::size_t chunk = observed ? std::size_t{8} << 20 : std::size_t{1} << 30;
@@ -93,6 +95,11 @@ class Reader {
 
   void Report(const std::string& entry) {
     if (monitor_.report) monitor_.report(entry, position_, size_);
+  }
+
+  // The work is done: all of the total.
+  void ReportFinished() {
+    if (monitor_.report) monitor_.report({}, size_, size_);
   }
 
   void Close() { file_.Close(); }
@@ -189,6 +196,7 @@ void ListPackedFile(const std::string& packed_path, ListingListener& listener,
       if (monitor.cancelled && monitor.cancelled()) throw EAbort();
     }
     reader.Close();
+    reader.ReportFinished();
     listener.ReportListingFinished(front.count);
   });
 }
@@ -212,6 +220,7 @@ void UnpackAll(const std::string& packed_path, const JobMonitor& monitor) {
             static_cast<std::uint64_t>(size))
           RaiseBeyondEnd(packed_path);
         out.Close();
+        reader.Report(name);
       } catch (const EAbort&) {
         const std::string path = out.path();
         out = io::File();
@@ -220,6 +229,7 @@ void UnpackAll(const std::string& packed_path, const JobMonitor& monitor) {
       }
     }
     reader.Close();
+    reader.ReportFinished();
   });
 }
 
@@ -256,6 +266,7 @@ void UnpackEntry(const std::string& packed_path, std::int32_t position,
       }
       reader.Close();
       out.Close();
+      reader.ReportFinished();
     } catch (const EAbort&) {
       const std::string path = out.path();
       out = io::File();
