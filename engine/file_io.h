@@ -64,6 +64,9 @@ class File {
 std::string IdentityOf(const std::string& path);
 // Whether something exists at `path` (without following a final link).
 bool Exists(const std::string& path);
+// The file that writing to `path` would change: `path` itself, or the file
+// that a symbolic link there points to.
+std::string ResolveLinks(const std::string& path);
 // Raises the error that opening `path` for writing would raise, without
 // changing the file. For a target that is about to be replaced.
 void CheckWritable(const std::string& path);

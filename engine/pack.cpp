@@ -93,8 +93,10 @@ void ComputeHeaderLengths(PackJob& job) {
   }
 }
 
-void PackFiles(const PackJob& job, const std::string& target_path, const JobMonitor& monitor) {
+void PackFiles(const PackJob& job, const std::string& target, const JobMonitor& monitor) {
   try {
+    // A link is followed, as writing through it would.
+    const std::string target_path = io::ResolveLinks(target);
     const std::string target_id = io::IdentityOf(target_path);
     for (std::size_t k = 0; k < job.count; ++k) {
       if (!target_id.empty() && job.source_ids[k] == target_id)
