@@ -15,7 +15,9 @@
 namespace tarvok::io {
 namespace {
 
+// Blocks of plain reads and writes, where the kernel cannot copy.
 constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
+constexpr std::size_t kKernelCopyLimit = std::size_t{1} << 30;
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -79,7 +81,11 @@ std::string IdentityText(const struct stat& st) {
 
 }  // namespace
 
-File File::OpenRead(const std::string& path) { return File(OpenRegular(path, O_RDONLY), path); }
+File File::OpenRead(const std::string& path) {
+  const int fd = OpenRegular(path, O_RDONLY);
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return File(fd, path);
+}
 
 File File::Create(const std::string& path) {
   // Opened first without truncating, so that what is not a regular file is
@@ -172,8 +178,9 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
   bool kernel_copy = true;
   std::vector<char> block;
   while (done < n) {
-    const std::size_t want = std::min(n - done, kCopyBlock);
     if (kernel_copy) {
+      // One call moves as much as the kernel will; it splits the work itself.
+      const std::size_t want = std::min(n - done, kKernelCopyLimit);
       loff_t offset = static_cast<loff_t>(source_offset + done);
       const ssize_t got = ::copy_file_range(in, &offset, out, nullptr, want, 0);
       if (got > 0) {
@@ -193,6 +200,7 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
       kernel_copy = false;
     }
     if (block.empty()) block.resize(kCopyBlock);
+    const std::size_t want = std::min(n - done, kCopyBlock);
     const ssize_t got =
         ::pread(in, block.data(), want, static_cast<off_t>(source_offset + done));
     if (got < 0) {
