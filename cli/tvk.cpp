@@ -1,5 +1,6 @@
 // tvk: packs, lists and unpacks packed files from the command line. It only
 // parses arguments and prints; the work is the engine's.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +17,8 @@ constexpr const char* kUsage =
     "usage: tvk create ARCHIVE FILE...            pack the FILEs, in this order, into ARCHIVE\n"
     "       tvk list ARCHIVE                      print every entry name, one per line\n"
     "       tvk extract [-C DIR] ARCHIVE [POS...] unpack all entries, or those at the 1-based\n"
-    "                                             positions, into DIR (default: the current folder)\n"
+    "                                             positions, into DIR (default: the current "
+    "folder)\n"
     "       tvk --help | --version\n";
 
 int Usage() {
@@ -48,6 +50,25 @@ bool ParsePosition(const std::string& text, std::int32_t& position) {
   return true;
 }
 
+// The failure of entering the folder named by -C, in the engine's words.
+tarvok::EInOutError FolderError(const std::error_code& error, const std::string& folder) {
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+    return tarvok::EInOutError("Invalid filename", error.value(), folder);
+  if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+    return tarvok::EInOutError("File access denied", error.value(), folder);
+  return tarvok::EInOutError("I/O error " + std::to_string(error.value()), error.value(), folder);
+}
+
+// One line on standard error, after whatever standard output still holds.
+void PrintFailure(const std::string& path, const std::string& message) {
+  std::fflush(stdout);
+  std::string line = "tvk: ";
+  if (!path.empty()) line += path + ": ";
+  line += tarvok::ErrorBoxText(message);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 int Create(const std::vector<std::string>& args) {
   if (args.size() < 2) return Usage();
   const std::vector<std::string> files(args.begin() + 1, args.end());
@@ -60,14 +81,17 @@ int List(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage();
   NamePrinter printer;
   tarvok::ListPackedFile(args[0], printer);
-  if (std::fflush(stdout) != 0) throw tarvok::EInOutError("I/O error writing the listing", 0);
+  if (std::fflush(stdout) != 0)
+    throw tarvok::EInOutError("I/O error " + std::to_string(errno), errno);
   return 0;
 }
 
 int Extract(std::vector<std::string> args) {
+  bool into_folder = false;
   std::string folder;
   if (!args.empty() && args[0] == "-C") {
     if (args.size() < 2) return Usage();
+    into_folder = true;
     folder = args[1];
     args.erase(args.begin(), args.begin() + 2);
   }
@@ -79,16 +103,13 @@ int Extract(std::vector<std::string> args) {
     positions.push_back(position);
   }
   std::string archive = args[0];
-  if (!folder.empty()) {
+  if (into_folder) {
     // Entries are unpacked into the current folder; the archive is found
     // from where tvk was started.
     archive = std::filesystem::absolute(archive).string();
     std::error_code error;
     std::filesystem::current_path(folder, error);
-    if (error)
-      throw tarvok::EInOutError(std::filesystem::exists(folder) ? "File access denied"
-                                                                : "Invalid filename",
-                                error.value(), folder);
+    if (error) throw FolderError(error, folder);
   }
   tvk::ProgressLine progress;
   if (positions.empty()) tarvok::UnpackAll(archive, progress.monitor());
@@ -107,8 +128,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (command == "--version") {
-    std::printf("tvk (Tarvok) %s, file version %s\n", TARVOK_PRODUCT_VERSION,
-                TARVOK_FILE_VERSION);
+    std::printf("tvk (Tarvok) %s, file version %s\n", TARVOK_PRODUCT_VERSION, TARVOK_FILE_VERSION);
     return 0;
   }
   if (command == "create") return Create(args);
@@ -123,13 +143,12 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const tarvok::EInOutError& error) {
-    std::string line = "tvk: ";
-    if (!error.path().empty()) line += error.path() + ": ";
-    line += tarvok::ErrorBoxText(error.what());
-    std::fprintf(stderr, "%s\n", line.c_str());
+    PrintFailure(error.path(), error.message());
   } catch (const tarvok::EAbort&) {
+  } catch (const tarvok::Exception& error) {
+    PrintFailure({}, error.message());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "tvk: %s\n", tarvok::ErrorBoxText(error.what()).c_str());
+    PrintFailure({}, error.what());
   }
   return 1;
 }

@@ -10,7 +10,13 @@ namespace tarvok {
 // Base of every failure the program raises itself.
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  explicit Exception(const std::string& message) : std::runtime_error(message), message_(message) {}
+  // The whole message; unlike what(), it goes on past a NUL byte (a size text
+  // quoted from a damaged packed file may hold one).
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // A file operation failed. `code` is the system's error number where there is

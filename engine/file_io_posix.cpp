@@ -47,10 +47,6 @@ bool IsFolder(const std::string& path) {
     case EMFILE:
     case ENFILE:
       throw EInOutError("Too many open files", error, path);
-    case EISDIR:
-      throw EInOutError("Is a folder, not a file", error, path);
-    case ENXIO:
-      throw EInOutError("Not a regular file", error, path);
     default:
       throw EInOutError("I/O error " + std::to_string(error), error, path);
   }
@@ -68,6 +64,8 @@ int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
     Raise(error, path);
   }
   if (!S_ISREG(st.st_mode)) {
+    // A folder fails as reading or writing it would; any other kind of file
+    // (a FIFO, a device) as opening a FIFO without a reader does.
     ::close(fd);
     Raise(S_ISDIR(st.st_mode) ? EISDIR : ENXIO, path);
   }
@@ -128,7 +126,9 @@ File::~File() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-bool File::is_open() const { return handle_ >= 0; }
+bool File::is_open() const {
+  return handle_ >= 0;
+}
 
 std::uint64_t File::Size() const {
   struct stat st {};
@@ -201,8 +201,7 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
     }
     if (block.empty()) block.resize(kCopyBlock);
     const std::size_t want = std::min(n - done, kCopyBlock);
-    const ssize_t got =
-        ::pread(in, block.data(), want, static_cast<off_t>(source_offset + done));
+    const ssize_t got = ::pread(in, block.data(), want, static_cast<off_t>(source_offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
       Raise(errno, source.path_);
@@ -257,8 +256,12 @@ void RenameReplace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) Raise(errno, to);
 }
 
-void RemoveQuietly(const std::string& path) noexcept { (void)::unlink(path.c_str()); }
+void RemoveQuietly(const std::string& path) noexcept {
+  (void)::unlink(path.c_str());
+}
 
-void RaiseRefusedRead(const std::string& path) { Raise(EINVAL, path); }
+void RaiseRefusedRead(const std::string& path) {
+  Raise(EINVAL, path);
+}
 
 }  // namespace tarvok::io

@@ -12,7 +12,9 @@
 namespace tarvok {
 namespace {
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) {
+  return "'" + text + "'";
+}
 
 void ReportProgress(const JobMonitor& monitor, const std::string& entry, std::uint64_t done,
                     std::uint64_t total) {
@@ -32,7 +34,8 @@ void CopySource(io::File& source, io::File& target, std::uint64_t size, const Jo
   std::uint64_t copied = 0;
   while (copied < size) {
     CheckCancel(monitor);
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, chunk));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, chunk));
     const std::size_t got = target.CopyFrom(source, copied, want);
     copied += got;
     done += got;
@@ -73,9 +76,8 @@ void MeasureSourceSizes(PackJob& job) {
     io::File source = io::File::OpenRead(path);
     const std::uint64_t size = source.Size();
     if (size > static_cast<std::uint64_t>(kMaxEntrySize))
-      throw ERefused("File too large for a packed file (2 GiB less 1 byte at most): " +
-                         Quoted(path),
-                     path);
+      throw ERefused(
+          "File too large for a packed file (2 GiB less 1 byte at most): " + Quoted(path), path);
     job.sizes[k] = static_cast<std::int32_t>(size);
     job.source_ids[k] = source.Identity();
     source.Close();
@@ -104,7 +106,8 @@ void PackFiles(const PackJob& job, const std::string& target, const JobMonitor& 
                            Quoted(job.source_paths[k]),
                        target_path);
     }
-    const bool replacing = io::Exists(target_path);
+    // A link that points nowhere is replaced like a missing file.
+    const bool replacing = !target_id.empty();
     if (replacing) io::CheckWritable(target_path);
 
     std::uint64_t total = 0;
