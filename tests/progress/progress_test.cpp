@@ -135,7 +135,8 @@ TEST_F(ProgressTest, CancelledPackingLeavesTheTargetAsItWas) {
         << "cancel after " << after;
     EXPECT_EQ(ReadFile(target), "the old content");
     std::vector<std::string> left;
-    for (const auto& item : fs::directory_iterator(dir_)) left.push_back(item.path().filename());
+    for (const auto& item : fs::directory_iterator(dir_))
+      left.push_back(item.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"out", "pack.tvk", "src"}));
   }

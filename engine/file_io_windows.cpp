@@ -1,0 +1,269 @@
+// File access on Windows, through the ANSI file functions. Files are shared
+// for reading and writing with other processes; files opened only for reading
+// may also be renamed or deleted by others meanwhile.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "engine/path_rules.h"
+
+namespace tarvok::io {
+namespace {
+
+constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
+// The most one ReadFile or WriteFile call is asked for.
+constexpr DWORD kCallLimit = DWORD{1} << 30;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+HANDLE AsHandle(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+std::intptr_t AsInt(HANDLE handle) {
+  return reinterpret_cast<std::intptr_t>(handle);
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+[[noreturn]] void Raise(DWORD error, const std::string& path) {
+  const int code = static_cast<int>(error);
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      throw EInOutError("File not found", code, path);
+    case ERROR_PATH_NOT_FOUND:
+      throw EInOutError("Invalid filename", code, path);
+    case ERROR_TOO_MANY_OPEN_FILES:
+      throw EInOutError("Too many open files", code, path);
+    case ERROR_ACCESS_DENIED:
+      // Windows answers an attempt to open a folder as a file so too.
+      if (IsFolder(path)) throw EInOutError("Is a folder, not a file", code, path);
+      throw EInOutError("File access denied", code, path);
+    default:
+      throw EInOutError("I/O error " + std::to_string(code), code, path);
+  }
+}
+
+[[noreturn]] void RaiseLast(const std::string& path) {
+  Raise(::GetLastError(), path);
+}
+
+// Opens with CreateFileA and insists on a file on a disk: a folder, a device
+// (CON, NUL, COM1, ...) or a pipe is refused.
+HANDLE OpenRegular(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  const HANDLE handle = ::CreateFileA(path.c_str(), access, share, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) RaiseLast(path);
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    throw EInOutError("Not a regular file", ERROR_INVALID_FUNCTION, path);
+  }
+  return handle;
+}
+
+std::string IdentityText(HANDLE handle, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) RaiseLast(path);
+  char text[40];
+  std::snprintf(text, sizeof text, "%08lx:%08lx%08lx", info.dwVolumeSerialNumber,
+                info.nFileIndexHigh, info.nFileIndexLow);
+  return text;
+}
+
+std::uint64_t Position(HANDLE handle, const std::string& path) {
+  LARGE_INTEGER zero{};
+  LARGE_INTEGER position{};
+  if (!::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) RaiseLast(path);
+  return static_cast<std::uint64_t>(position.QuadPart);
+}
+
+void SeekTo(HANDLE handle, std::uint64_t position, const std::string& path) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(position);
+  if (!::SetFilePointerEx(handle, to, nullptr, FILE_BEGIN)) RaiseLast(path);
+}
+
+}  // namespace
+
+File File::OpenRead(const std::string& path) {
+  return File(AsInt(OpenRegular(path, GENERIC_READ, kShareAll, OPEN_EXISTING)), path);
+}
+
+File File::Create(const std::string& path) {
+  // Opened first without truncating, so that what is not a file on a disk is
+  // refused before anything changes.
+  File file(AsInt(OpenRegular(path, GENERIC_READ | GENERIC_WRITE, kShareReadWrite, OPEN_ALWAYS)),
+            path);
+  if (!::SetEndOfFile(AsHandle(file.handle_))) RaiseLast(path);
+  return file;
+}
+
+File File::CreateTemporaryBeside(const std::string& target) {
+  const std::size_t start = path_rules::FinalComponentStart(target);
+  const std::string folder = target.substr(0, start);
+  const std::string base = target.substr(start);
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    std::string name = folder + "." + base.substr(0, 200) + "." + suffix + ".part";
+    const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareReadWrite,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return File(AsInt(handle), std::move(name));
+    const DWORD error = ::GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100)
+      Raise(error, target);
+  }
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (is_open()) ::CloseHandle(AsHandle(handle_));
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (is_open()) ::CloseHandle(AsHandle(handle_));
+}
+
+bool File::is_open() const {
+  return handle_ != -1;
+}
+
+std::uint64_t File::Size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(AsHandle(handle_), &size)) RaiseLast(path_);
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::string File::Identity() const {
+  return IdentityText(AsHandle(handle_), path_);
+}
+
+std::size_t File::ReadSome(void* buffer, std::size_t n) {
+  DWORD got = 0;
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, kCallLimit));
+  if (!::ReadFile(AsHandle(handle_), buffer, want, &got, nullptr)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    Raise(error, path_);
+  }
+  return got;
+}
+
+void File::WriteAll(const void* data, std::size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, kCallLimit));
+    DWORD put = 0;
+    if (!::WriteFile(AsHandle(handle_), bytes, want, &put, nullptr)) RaiseLast(path_);
+    if (put < want) throw EInOutError("Disk full", 0, path_);
+    bytes += put;
+    n -= put;
+  }
+}
+
+void File::Seek(std::uint64_t position) {
+  SeekTo(AsHandle(handle_), position, path_);
+}
+
+std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_t n) {
+  // Reads at the offset without moving the source's own position, which its
+  // reader relies on.
+  const HANDLE in = AsHandle(source.handle_);
+  const std::uint64_t kept = Position(in, source.path_);
+  std::vector<char> block(std::min(n, kCopyBlock));
+  std::size_t done = 0;
+  SeekTo(in, source_offset, source.path_);
+  while (done < n) {
+    const std::size_t got = source.ReadSome(block.data(), std::min(n - done, block.size()));
+    if (got == 0) break;
+    WriteAll(block.data(), got);
+    done += got;
+  }
+  SeekTo(in, kept, source.path_);
+  return done;
+}
+
+// Windows files carry no permission bits; a replaced file's access rights
+// come from its folder, as for any new file there.
+void File::CopyModeFrom(const std::string&) {}
+
+void File::Close() {
+  if (!is_open()) return;
+  const HANDLE handle = AsHandle(handle_);
+  handle_ = -1;
+  if (!::CloseHandle(handle)) RaiseLast(path_);
+}
+
+std::string IdentityOf(const std::string& path) {
+  // No access asked: enough to read the file's information, also of a file
+  // that others hold open.
+  const HANDLE handle = ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::string identity;
+  try {
+    identity = IdentityText(handle, path);
+  } catch (const EInOutError&) {
+  }
+  ::CloseHandle(handle);
+  return identity;
+}
+
+bool Exists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ResolveLinks(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return path;
+  const HANDLE handle = ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return path;
+  char resolved[MAX_PATH + 8];
+  const DWORD length =
+      ::GetFinalPathNameByHandleA(handle, resolved, sizeof resolved, VOLUME_NAME_DOS);
+  ::CloseHandle(handle);
+  if (length == 0 || length >= sizeof resolved) return path;
+  std::string result(resolved, length);
+  // The answer comes as "\\?\C:\...", which the ANSI functions take as well;
+  // the plain form is kept where there is one.
+  if (result.rfind("\\\\?\\", 0) == 0 && result.size() > 6 && result[5] == ':') result.erase(0, 4);
+  return result;
+}
+
+void CheckWritable(const std::string& path) {
+  ::CloseHandle(OpenRegular(path, GENERIC_WRITE, kShareReadWrite, OPEN_EXISTING));
+}
+
+void RenameReplace(const std::string& from, const std::string& to) {
+  if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) RaiseLast(to);
+}
+
+void RemoveQuietly(const std::string& path) noexcept {
+  (void)::DeleteFileA(path.c_str());
+}
+
+// ReadFile refuses a count that does not fit its buffer with this code.
+void RaiseRefusedRead(const std::string& path) {
+  Raise(ERROR_NOACCESS, path);
+}
+
+}  // namespace tarvok::io

@@ -1,0 +1,65 @@
+// Paths on Windows: "\", "/" and ":" (after a drive letter) separate folders.
+// In a double-byte ANSI code page the second byte of a character may be 0x5C
+// and is then part of the character, not a separator.
+#include <windows.h>
+
+#include <array>
+#include <cctype>
+
+#include "engine/path_rules.h"
+
+namespace tarvok::path_rules {
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/' || c == ':';
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The names Windows takes for devices in every folder: CON, PRN, AUX, NUL,
+// COM1 to COM9, LPT1 to LPT9.
+bool IsDeviceName(const std::string& base) {
+  static constexpr std::array<const char*, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
+  const std::string upper = Upper(base);
+  for (const char* name : kPlain)
+    if (upper == name) return true;
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
+}  // namespace
+
+std::size_t FinalComponentStart(const std::string& path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (::IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
+      ++i;  // the trail byte belongs to the character
+      continue;
+    }
+    if (IsSeparator(c)) start = i + 1;
+  }
+  return start;
+}
+
+// An entry name cannot hold "\" (it ends the name in the packed file), so
+// only "/" and ":" are left to separate folders in it.
+std::size_t OutputNameStart(const std::string& entry_name) {
+  const auto last = entry_name.find_last_of("/:");
+  return last == std::string::npos ? 0 : last + 1;
+}
+
+// Windows reads a device name also with an extension ("nul.txt") and with
+// blanks before the extension ("CON .log"); such a name creates no file.
+bool IsReservedOutputName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return true;
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  return IsDeviceName(base);
+}
+
+}  // namespace tarvok::path_rules
