@@ -14,7 +14,9 @@ std::size_t OutputNameStart(const std::string& entry_name) {
 }
 
 bool IsReservedOutputName(const std::string& name) {
-  return name.empty() || name == "." || name == "..";
+  // A NUL byte would end the name where the system reads it, so "a\0b" would
+  // write "a" and "..\0" would name the parent folder.
+  return name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos;
 }
 
 }  // namespace tarvok::path_rules

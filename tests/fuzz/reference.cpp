@@ -1,0 +1,211 @@
+// The reading rules of the packed-file format, followed literally.
+#include "tests/fuzz/reference.h"
+
+#include <array>
+#include <string_view>
+
+namespace tarvok::fuzz {
+namespace {
+
+constexpr char kBeyondEnd[] = "Read beyond end of file";
+// Linux refuses a file name of more than 255 bytes with ENAMETOOLONG (36).
+constexpr std::size_t kLongestFileName = 255;
+constexpr char kNameTooLong[] = "I/O error 36";
+// A negative size makes the read that follows fail with EINVAL (22).
+constexpr char kRefusedRead[] = "I/O error 22";
+// The engine keeps at most this many bytes of a name (no valid header holds
+// more than 254); a longer name is reported cut to this length.
+constexpr std::size_t kNameKeepLimit = 64 * 1024;
+
+struct Stop {
+  std::string failure;
+};
+
+int DigitValue(char c, int base) {
+  int value = 99;
+  if (c >= '0' && c <= '9') value = c - '0';
+  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  return value < base ? value : -1;
+}
+
+// A packed file read from the front, one field after the other.
+class Walk {
+ public:
+  explicit Walk(const std::string& bytes) : bytes_(bytes) {}
+
+  std::size_t remaining() const { return bytes_.size() - pos_; }
+
+  std::string Take(std::size_t n) {
+    if (remaining() < n) throw Stop{kBeyondEnd};
+    std::string taken = bytes_.substr(pos_, n);
+    pos_ += n;
+    return taken;
+  }
+
+  // What is there of the next n bytes, at most n.
+  std::string TakeUpTo(std::size_t n) { return Take(std::min(n, remaining())); }
+
+  void Front() { front_count_ = static_cast<unsigned char>(Take(1)[0]); }
+
+  int count() const { return front_count_; }
+
+  std::vector<int> HeaderLengths() {
+    std::vector<int> lengths;
+    for (char c : Take(static_cast<std::size_t>(front_count_)))
+      lengths.push_back(static_cast<unsigned char>(c));
+    return lengths;
+  }
+
+  std::string Name() {
+    const std::size_t separator = bytes_.find('\\', pos_);
+    if (separator == std::string::npos) throw Stop{kBeyondEnd};
+    std::string name = bytes_.substr(pos_, separator - pos_);
+    pos_ = separator + 1;
+    return name;
+  }
+
+  // The size text that a header length gives a name of this length, as a
+  // number; negative sizes are returned as they are.
+  std::int32_t Size(int header_length, std::size_t name_length) {
+    const long digits = static_cast<long>(header_length) - static_cast<long>(name_length) - 1;
+    const std::string text = digits >= 1 ? Take(static_cast<std::size_t>(digits)) : "";
+    const auto value = ReferenceSizeValue(text);
+    if (!value) throw Stop{"'" + text + "' is not a valid integer value"};
+    return *value;
+  }
+
+ private:
+  const std::string& bytes_;
+  std::size_t pos_ = 0;
+  int front_count_ = 0;
+};
+
+// The file an entry is unpacked to: the name after its last "/".
+std::string OutputName(const std::string& entry_name) {
+  const auto slash = entry_name.rfind('/');
+  return slash == std::string::npos ? entry_name : entry_name.substr(slash + 1);
+}
+
+// Creates (empties) an entry's output file in the model, or stops where the
+// engine refuses the name or the system does.
+std::string& CreateOutput(Outcome& outcome, const std::string& entry_name) {
+  const std::string name = OutputName(entry_name);
+  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
+    throw Stop{kRefused};
+  if (name.size() > kLongestFileName) throw Stop{kNameTooLong};
+  std::string& file = outcome.files[name];
+  file.clear();
+  return file;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ReferenceSizeValue(const std::string& whole) {
+  const std::string_view text(whole.data(), std::min(whole.find('\0'), whole.size()));
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(first);
+  bool minus = false;
+  if (rest.front() == '+' || rest.front() == '-') {
+    minus = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  int base = 10;
+  for (std::string_view prefix : std::array<std::string_view, 5>{"0x", "0X", "$", "x", "X"}) {
+    if (rest.starts_with(prefix)) {
+      base = 16;
+      rest.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  if (rest.empty()) return std::nullopt;
+  for (char c : rest)
+    if (DigitValue(c, base) < 0) return std::nullopt;
+  // Only significant digits count against the width.
+  while (rest.size() > 1 && rest.front() == '0') rest.remove_prefix(1);
+  if (rest.size() > (base == 16 ? 8u : 10u)) return std::nullopt;
+  std::int64_t magnitude = 0;
+  for (char c : rest) magnitude = magnitude * base + DigitValue(c, base);
+  if (base == 16) {
+    // A 32-bit pattern in two's complement, negated after a "-".
+    std::uint32_t pattern = static_cast<std::uint32_t>(magnitude);
+    if (minus) pattern = ~pattern + 1;
+    return static_cast<std::int32_t>(pattern);
+  }
+  const std::int64_t value = minus ? -magnitude : magnitude;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+Outcome ReferenceList(const std::string& packed) {
+  Outcome outcome;
+  try {
+    Walk walk(packed);
+    walk.Front();
+    outcome.events.push_back("count " + std::to_string(walk.count()));
+    const std::vector<int> lengths = walk.HeaderLengths();
+    for (int k = 0; k < walk.count(); ++k) {
+      const std::string name = walk.Name();
+      outcome.events.push_back("name " + name.substr(0, kNameKeepLimit));
+      const std::int32_t size = walk.Size(lengths[k], std::min(name.size(), kNameKeepLimit));
+      if (size < 0) throw Stop{kRefusedRead};
+      walk.Take(static_cast<std::size_t>(size));
+    }
+    outcome.events.push_back("finished " + std::to_string(walk.count()));
+  } catch (const Stop& stop) {
+    outcome.failure = stop.failure;
+  }
+  return outcome;
+}
+
+Outcome ReferenceUnpackAll(const std::string& packed) {
+  Outcome outcome;
+  try {
+    Walk walk(packed);
+    walk.Front();
+    const std::vector<int> lengths = walk.HeaderLengths();
+    for (int k = 0; k < walk.count(); ++k) {
+      const std::string name = walk.Name();
+      std::string& file = CreateOutput(outcome, name);
+      const std::int32_t size = walk.Size(lengths[k], std::min(name.size(), kNameKeepLimit));
+      if (size < 0) throw Stop{kRefusedRead};
+      // All of the data or none of it.
+      file = walk.Take(static_cast<std::size_t>(size));
+    }
+  } catch (const Stop& stop) {
+    outcome.failure = stop.failure;
+  }
+  return outcome;
+}
+
+Outcome ReferenceUnpackEntry(const std::string& packed, std::int32_t position) {
+  Outcome outcome;
+  try {
+    if (position < 1) throw Stop{kRefused};
+    Walk walk(packed);
+    walk.Front();
+    const std::vector<int> lengths = walk.HeaderLengths();
+    for (int k = 1; k < position; ++k) {
+      if (k > walk.count()) throw Stop{kBeyondEnd};
+      const std::string name = walk.Name();
+      const std::int32_t size = walk.Size(lengths[k - 1], std::min(name.size(), kNameKeepLimit));
+      if (size > 0) walk.Take(static_cast<std::size_t>(size));
+    }
+    if (position > walk.count()) throw Stop{kBeyondEnd};
+    const std::string name = walk.Name();
+    std::string& file = CreateOutput(outcome, name);
+    const std::int32_t size =
+        walk.Size(lengths[position - 1], std::min(name.size(), kNameKeepLimit));
+    if (size > 0) {
+      // Every data byte that is there.
+      file = walk.TakeUpTo(static_cast<std::size_t>(size));
+      if (file.size() < static_cast<std::size_t>(size)) throw Stop{kBeyondEnd};
+    }
+  } catch (const Stop& stop) {
+    outcome.failure = stop.failure;
+  }
+  return outcome;
+}
+
+}  // namespace tarvok::fuzz

@@ -1,0 +1,226 @@
+// The checks behind every fuzz target.
+#include "tests/fuzz/targets.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "engine/packed_file.h"
+#include "tests/fuzz/reference.h"
+#include "tests/fuzz/sandbox.h"
+
+namespace tarvok::fuzz {
+namespace {
+
+// The longest size text a header can assign: 255 bytes less a separator.
+constexpr std::size_t kLongestSizeText = 254;
+
+// Bytes made readable in a report: printable ASCII as it is, the rest as \xNN.
+std::string Shown(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7f && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+    }
+  }
+  return shown;
+}
+
+std::string Shown(const std::vector<std::string>& events) {
+  std::string shown = "[";
+  for (const auto& event : events) shown += Shown(event) + "; ";
+  return shown + "]";
+}
+
+std::string Shown(const std::map<std::string, std::string>& files) {
+  std::string shown = "{";
+  for (const auto& [name, content] : files)
+    shown += Shown(name) + ": " + std::to_string(content.size()) + " bytes; ";
+  return shown + "}";
+}
+
+// A message that quotes input: the head, at most `longest_quote` bytes, one
+// of the tails.
+bool IsQuoting(std::string_view message, std::string_view head,
+               std::initializer_list<std::string_view> tails, std::size_t longest_quote) {
+  if (!message.starts_with(head)) return false;
+  for (auto tail : tails) {
+    if (message.ends_with(tail) && message.size() >= head.size() + tail.size())
+      return message.size() - head.size() - tail.size() <= longest_quote;
+  }
+  return false;
+}
+
+bool IsConvertMessage(std::string_view message, std::size_t longest_text) {
+  return IsQuoting(message, "'", {"' is not a valid integer value"}, longest_text);
+}
+
+bool IsRefusal(std::string_view message) {
+  if (IsQuoting(
+          message, "The entry '",
+          {"' names no file that can be unpacked", "' would overwrite the packed file itself"},
+          SIZE_MAX))
+    return true;
+  constexpr std::string_view kPosition = "There is no entry at position ";
+  return message.starts_with(kPosition) && message.size() > kPosition.size();
+}
+
+bool IsInOutMessage(const std::string& message, int code) {
+  static const std::array<std::string, 6> kFixed = {"File not found",          "Invalid filename",
+                                                    "Too many open files",     "File access denied",
+                                                    "Read beyond end of file", "Disk full"};
+  for (const auto& fixed : kFixed)
+    if (message == fixed) return true;
+  return code != 0 && message == "I/O error " + std::to_string(code);
+}
+
+// How a call of the engine ended.
+struct Ending {
+  std::string failure;  // as in Outcome::failure
+  std::string broken;   // a failure that is not one of the engine's own
+};
+
+// Messages are taken whole by message(), for what() ends at a NUL that a
+// quoted size text or name may hold.
+Ending Call(const std::function<void()>& call, std::size_t longest_size_text) {
+  Ending ending;
+  try {
+    call();
+  } catch (const EInOutError& e) {
+    ending.failure = e.message();
+    if (!IsInOutMessage(e.message(), e.code())) ending.broken = "unknown I/O message";
+  } catch (const EConvertError& e) {
+    ending.failure = e.message();
+    if (!IsConvertMessage(e.message(), longest_size_text))
+      ending.broken = "unknown convert message";
+  } catch (const ERefused& e) {
+    ending.failure = kRefused;
+    if (!IsRefusal(e.message())) ending.broken = "unknown refusal: " + Shown(e.message());
+  } catch (const EOutOfMemory& e) {
+    ending.failure = e.message();
+  } catch (const Exception& e) {
+    ending.broken = "unexpected engine exception: " + Shown(e.message());
+  } catch (const std::exception& e) {
+    ending.broken = "foreign exception: " + Shown(e.what());
+  } catch (...) {
+    ending.broken = "foreign exception of no known type";
+  }
+  if (!ending.broken.empty()) ending.broken += " (" + Shown(ending.failure) + "); ";
+  return ending;
+}
+
+std::string CompareFailure(const Ending& ending, const Outcome& expected) {
+  if (ending.failure == expected.failure) return {};
+  return "failure " + Shown(ending.failure) + ", expected " +
+         Shown(expected.failure.empty() ? "none" : expected.failure) + "; ";
+}
+
+class Recorder : public ListingListener {
+ public:
+  std::vector<std::string> events;
+  void ReportEntryCount(std::uint8_t count) override {
+    events.push_back("count " + std::to_string(count));
+  }
+  void ReportEntryName(const std::string& name) override { events.push_back("name " + name); }
+  void ReportListingFinished(std::uint8_t count) override {
+    events.push_back("finished " + std::to_string(count));
+  }
+};
+
+// Runs an unpacking call in the sandbox and holds its files, its failure and
+// the open files against the expected outcome.
+std::string CheckUnpacking(const std::string& packed, const Outcome& expected,
+                           const std::function<void(const std::string&)>& unpack) {
+  Sandbox& sandbox = Sandbox::Get();
+  const int open_before = Sandbox::OpenFileCount();
+  sandbox.Begin(packed);
+  const Ending ending = Call([&] { unpack(sandbox.packed_path()); }, kLongestSizeText);
+  const int open_after = Sandbox::OpenFileCount();
+  std::map<std::string, std::string> files;
+  std::string broken = sandbox.End(files) + ending.broken + CompareFailure(ending, expected);
+  if (open_after != open_before) broken += "a file was left open; ";
+  if (files != expected.files)
+    broken += "files " + Shown(files) + ", expected " + Shown(expected.files) + "; ";
+  return broken;
+}
+
+}  // namespace
+
+std::int32_t PositionOf(std::uint8_t byte) {
+  static constexpr std::array<std::int32_t, 16> kFar = {
+      -1,   INT32_MIN, INT32_MAX, 255,   256,     257,           1000,          65535,
+      -255, 65536,     1 << 24,   -1000, 1 << 30, INT32_MAX - 1, INT32_MIN + 1, 0};
+  return byte < 240 ? byte : kFar[byte - 240];
+}
+
+std::string RunListTarget(const std::uint8_t* data, std::size_t size) {
+  const std::string packed(reinterpret_cast<const char*>(data), size);
+  const Outcome expected = ReferenceList(packed);
+  Sandbox& sandbox = Sandbox::Get();
+  const int open_before = Sandbox::OpenFileCount();
+  sandbox.Begin(packed);
+  Recorder recorder;
+  const Ending ending =
+      Call([&] { ListPackedFile(sandbox.packed_path(), recorder); }, kLongestSizeText);
+  const int open_after = Sandbox::OpenFileCount();
+  std::map<std::string, std::string> files;
+  std::string broken = sandbox.End(files) + ending.broken + CompareFailure(ending, expected);
+  if (open_after != open_before) broken += "a file was left open; ";
+  if (!files.empty()) broken += "listing wrote files " + Shown(files) + "; ";
+  if (recorder.events != expected.events)
+    broken += "notified " + Shown(recorder.events) + ", expected " + Shown(expected.events) + "; ";
+  return broken;
+}
+
+std::string RunUnpackAllTarget(const std::uint8_t* data, std::size_t size) {
+  const std::string packed(reinterpret_cast<const char*>(data), size);
+  return CheckUnpacking(packed, ReferenceUnpackAll(packed),
+                        [](const std::string& path) { UnpackAll(path); });
+}
+
+std::string RunUnpackEntryTarget(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return {};
+  const std::int32_t position = PositionOf(data[0]);
+  const std::string packed(reinterpret_cast<const char*>(data) + 1, size - 1);
+  return CheckUnpacking(packed, ReferenceUnpackEntry(packed, position),
+                        [position](const std::string& path) { UnpackEntry(path, position); });
+}
+
+std::string RunSizeTextTarget(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::optional<std::int32_t> expected = ReferenceSizeValue(text);
+  std::int32_t value = 0;
+  const Ending ending = Call([&] { value = ConvertSizeText(text); }, text.size());
+  std::string broken = ending.broken;
+  const std::string message = "'" + text + "' is not a valid integer value";
+  if (expected && !ending.failure.empty())
+    broken += "refused, expected " + std::to_string(*expected) + "; ";
+  if (expected && ending.failure.empty() && value != *expected)
+    broken += "gave " + std::to_string(value) + ", expected " + std::to_string(*expected) + "; ";
+  if (!expected && ending.failure.empty()) broken += "gave " + std::to_string(value) + "; ";
+  if (!expected && !ending.failure.empty() && ending.failure != message)
+    broken += "message " + Shown(ending.failure) + "; ";
+  if (!broken.empty()) broken = "size text " + Shown(text) + ": " + broken;
+  return broken;
+}
+
+Target TargetNamed(const std::string& name) {
+  static const std::map<std::string, Target> kTargets = {{"list", RunListTarget},
+                                                         {"unpack_all", RunUnpackAllTarget},
+                                                         {"unpack_entry", RunUnpackEntryTarget},
+                                                         {"size_text", RunSizeTextTarget}};
+  const auto found = kTargets.find(name);
+  return found == kTargets.end() ? nullptr : found->second;
+}
+
+}  // namespace tarvok::fuzz
