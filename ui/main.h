@@ -52,6 +52,10 @@ class WindowPort {
 
 using RegistryOpener = std::function<std::unique_ptr<shell::RegistryKeys>()>;
 
+// Create's refusal of a list that one packed file cannot hold.
+inline constexpr const char* kTooManyLinesMessage =
+    "Can't pack more than 255 files into one packed file!";
+
 // Whether a path names a packed file: its extension is ".tvk", byte for byte.
 bool IsPackedFilePath(const std::string& path);
 
@@ -81,6 +85,15 @@ class Tfrm_main : public ListingListener {
   void ReportListingFinished(std::uint8_t count) override;
 
  private:
+  // PackedFilePath is set and passes the packed-file test.
+  bool IsPackedFileShown() const;
+  // Lists PackedFilePath into the emptied list, the window as listener.
+  void ListShownPackedFile();
+  // No packed file shown, empty list, "Count: 0".
+  void ResetState();
+  // A fresh registry accessor for one command.
+  std::unique_ptr<shell::RegistryKeys> OpenRegistry();
+
   WindowPort& window_;
   RegistryOpener open_registry_;
   std::string packed_file_path_;

@@ -1,0 +1,177 @@
+// What a failing command leaves in the window state. Failures are not caught
+// by the commands: they leave the handler for the application's error box.
+#include <string>
+#include <vector>
+
+#include "tests/ui/window_test.h"
+
+namespace tarvok::ui::testing {
+namespace {
+
+// A packed file that cannot be listed to its end.
+enum class Broken {
+  kMissing,      // no such file
+  kZeroBytes,    // not even the count byte
+  kAfterCount,   // the count byte and part of the header lengths
+  kInSecondName  // the count, the first entry whole, then the cut
+};
+
+struct ListingFailure {
+  const char* name;
+  Broken broken;
+  const char* message;
+  bool count_read;
+  std::vector<std::string> names;
+};
+
+class FailedListingTest : public WindowTest,
+                          public ::testing::WithParamInterface<std::tuple<ListingFailure, bool>> {
+ protected:
+  std::string MakeBroken(Broken broken) {
+    switch (broken) {
+      case Broken::kMissing:
+        return Path("missing.tvk");
+      case Broken::kZeroBytes:
+        WriteFile("zero.tvk", "");
+        return Path("zero.tvk");
+      case Broken::kAfterCount:
+        WriteFile("front.tvk", ReadFile(five_).substr(0, 3));
+        return Path("front.tvk");
+      case Broken::kInSecondName:
+        return MakeCutFive("cut.tvk", "bravo");
+    }
+    return {};
+  }
+};
+
+TEST_P(FailedListingTest, KeepsWhatTheListingHadDone) {
+  const auto& [c, at_creation] = GetParam();
+  const std::string broken = MakeBroken(c.broken);
+  std::string label_before;
+  int count_before = 0;
+  if (at_creation) {
+    window.arguments = {broken};
+    label_before = "Count: 0";
+  } else {
+    StartCollecting();
+    label_before = "Count: 2";
+    count_before = 2;
+  }
+
+  try {
+    if (at_creation)
+      form.FormCreate();
+    else
+      form.OpenChosenFile(broken);
+    FAIL() << "the listing succeeded";
+  } catch (const EInOutError& error) {
+    EXPECT_STREQ(error.what(), c.message);
+  }
+
+  ExpectState(broken, c.names, c.count_read ? "Count: 5" : label_before, count_before);
+  EXPECT_EQ(form.ExePath(), window.executable);
+  EXPECT_TRUE(window.messages.empty());
+
+  // Opening an ordinary file then starts a new collection from one line.
+  form.OpenChosenFile(Path("three.txt"));
+  ExpectState("", {Path("three.txt")}, "Count: 1", 1);
+}
+
+const ListingFailure kListingFailures[] = {
+    {"Missing", Broken::kMissing, "File not found", false, {}},
+    {"ZeroBytes", Broken::kZeroBytes, "Read beyond end of file", false, {}},
+    {"AfterCount", Broken::kAfterCount, "Read beyond end of file", true, {}},
+    {"InSecondName", Broken::kInSecondName, "Read beyond end of file", true, {"alpha"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedListingTest,
+                         ::testing::Combine(::testing::ValuesIn(kListingFailures),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "AtCreation" : "AtOpen");
+                         });
+
+// After a listing that failed, Cut selected and Cut all work on its path.
+TEST_F(WindowTest, CommandsWorkOnThePathOfAFailedListing) {
+  StartCollecting();
+  const std::string cut = MakeCutFive("cut.tvk", "bravo");
+  EXPECT_THROW(form.OpenChosenFile(cut), EInOutError);
+  fs::current_path(root_ / "out");
+
+  window.selected = 0;
+  form.bt_cutClick();
+  EXPECT_EQ(window.messages, std::vector<std::string>{"File extracted!"});
+  EXPECT_EQ(ReadFile(root_ / "out" / "alpha"), "alpha data");
+
+  // Cut all fails at the cut: no message, no reset.
+  EXPECT_THROW(form.Button1Click(), EInOutError);
+  EXPECT_EQ(window.messages.size(), 1u);
+  ExpectState(cut, {"alpha"}, "Count: 5", 2);
+}
+
+TEST_F(WindowTest, FailedCutAllKeepsStateAndWrittenEntries) {
+  StartShowingFive();
+  fs::copy_file(MakeCutFive("cut.tvk", "charlie"), five_, fs::copy_options::overwrite_existing);
+  fs::current_path(root_ / "out");
+  EXPECT_THROW(form.Button1Click(), EInOutError);
+  EXPECT_TRUE(window.messages.empty());
+  ExpectState(five_, kFiveNames, "Count: 5", 5);
+  EXPECT_EQ(FilesIn(root_ / "out"), (std::vector<std::string>{"alpha", "bravo"}));
+}
+
+TEST_F(WindowTest, FailedCutSelectedKeepsState) {
+  StartShowingFive();
+  fs::remove(five_);
+  window.selected = 3;
+  fs::current_path(root_ / "out");
+  try {
+    form.bt_cutClick();
+    FAIL() << "Cut selected succeeded";
+  } catch (const EInOutError& error) {
+    EXPECT_STREQ(error.what(), "File not found");
+  }
+  EXPECT_TRUE(window.messages.empty());
+  ExpectState(five_, kFiveNames, "Count: 5", 5);
+  EXPECT_EQ(window.selected, 3);
+  EXPECT_TRUE(FilesIn(root_ / "out").empty());
+}
+
+TEST_F(WindowTest, FailedCreateShowsNoCompleted) {
+  StartCollecting();
+  fs::remove(Path("two.txt"));
+  window.save_answers = {Path("out/new.tvk")};
+  try {
+    form.bt_createClick();
+    FAIL() << "Create succeeded";
+  } catch (const EInOutError& error) {
+    EXPECT_STREQ(error.what(), "File not found");
+  }
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_TRUE(FilesIn(root_ / "out").empty());
+  ExpectState("", {Path("one.txt"), Path("two.txt")}, "Count: 2", 2);
+}
+
+// A job cancelled through the window's monitor ends the command with EAbort,
+// which the window passes over silently.
+TEST_F(WindowTest, CancelledJobsEndTheCommand) {
+  StartShowingFive();
+  window.cancel_jobs = true;
+
+  // The entry names are packed from the folder that holds them.
+  window.save_answers = {Path("out/new.tvk")};
+  EXPECT_THROW(form.bt_createClick(), EAbort);
+  EXPECT_FALSE(fs::exists(root_ / "out" / "new.tvk"));
+
+  fs::current_path(root_ / "out");
+  EXPECT_THROW(form.Button1Click(), EAbort);
+  ExpectState(five_, kFiveNames, "Count: 5", 5);
+
+  EXPECT_THROW(form.OpenChosenFile(other_), EAbort);
+  EXPECT_EQ(form.PackedFilePath(), other_);
+  EXPECT_EQ(form.FileCount(), 5);
+  EXPECT_TRUE(window.messages.empty());
+}
+
+}  // namespace
+}  // namespace tarvok::ui::testing

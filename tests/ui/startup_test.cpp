@@ -1,0 +1,90 @@
+// The packed-file test and the start-up argument.
+#include <string>
+#include <vector>
+
+#include "tests/ui/window_test.h"
+
+namespace tarvok::ui::testing {
+namespace {
+
+struct PathCase {
+  const char* path;
+  bool packed;
+};
+
+class PackedFilePathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PackedFilePathTest, TellsByTheExtensionOfTheFinalComponent) {
+  EXPECT_EQ(IsPackedFilePath(GetParam().path), GetParam().packed) << GetParam().path;
+}
+
+const PathCase kPathCases[] = {
+    {"/home/user/backup.tvk", true},
+    {"backup.tvk", true},
+    {".tvk", true},
+    {"a .tvk", true},
+    {"/x/archive.tar.tvk", true},
+    {"C:backup.tvk", true},
+    {"/home/user/backup.TVK", false},
+    {"backup.Tvk", false},
+    {"backup.tvk.bak", false},
+    {"backup.tvkx", false},
+    {"backup.tv", false},
+    {"backup", false},
+    {"backup.", false},
+    {"", false},
+    {"/data/old.tvk/backup", false},
+    {"/data/old.tvk/", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PackedFilePathTest, ::testing::ValuesIn(kPathCases));
+
+// The command line: which argument, if any, is listed at creation.
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> arguments;  // "@" stands for the test's folder
+  bool lists_five;
+};
+
+class StartupTest : public WindowTest, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(StartupTest, ListsOnlyAFirstArgumentThatIsAPackedFile) {
+  // pack.TVK is a real packed file, so only the extension's case keeps it out.
+  fs::copy_file(five_, Path("pack.TVK"));
+  WriteFile("notes.txt", "notes");
+  for (const std::string& argument : GetParam().arguments)
+    window.arguments.push_back(argument.starts_with("@/") ? Path(argument.substr(2)) : argument);
+  window.label = "Count:";
+
+  form.FormCreate();
+
+  if (GetParam().lists_five)
+    ExpectState(five_, kFiveNames, "Count: 5", 5);
+  else
+    ExpectState("", {}, "Count: 0", 0);
+  EXPECT_EQ(form.ExePath(), window.executable);
+  EXPECT_TRUE(window.messages.empty());
+}
+
+const ArgumentCase kArgumentCases[] = {
+    {"NoArguments", {}, false},
+    {"OrdinaryFile", {"notes.txt"}, false},
+    {"CapitalExtension", {"pack.TVK"}, false},
+    {"CapitalExtensionFullPath", {"@/pack.TVK"}, false},
+    {"PackedFile", {"@/five.tvk"}, true},
+    {"TwoPackedFiles", {"@/five.tvk", "@/other.tvk"}, true},
+    {"PackedFileAfterOrdinary", {"notes.txt", "@/five.tvk"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StartupTest, ::testing::ValuesIn(kArgumentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A bare name is listed as given, from the current working directory.
+TEST_F(WindowTest, StartupListsABareNameFromTheWorkingDirectory) {
+  window.arguments = {"other.tvk"};
+  form.FormCreate();
+  ExpectState("other.tvk", kOtherNames, "Count: 2", 2);
+}
+
+}  // namespace
+}  // namespace tarvok::ui::testing

@@ -1,0 +1,326 @@
+// The window state after each event, from each mode.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/ui/window_test.h"
+
+namespace tarvok::ui::testing {
+namespace {
+
+enum class Before { kStart, kCollecting, kShown };
+enum class Event {
+  kCreationWithoutArgument,
+  kCreationWithPackedArgument,
+  kOpenOrdinary,
+  kOpenPacked,
+  kCutSelected,
+  kCutAll,
+  kCreate,
+  kClear,
+  kOpenCancelled,
+  kCreateCancelled,
+};
+// Which packed file is shown afterwards.
+enum class Shown { kNone, kFive, kOther };
+// What the list holds afterwards.
+enum class List { kEmpty, kUnchanged, kCollectedAndNew, kFiveNames, kOtherNames, kNewAlone };
+
+struct TransitionCase {
+  const char* name;
+  Before before;
+  Event event;
+  Shown shown;
+  List list;
+  int label_number;
+  int file_count;
+  std::vector<std::string> messages;
+};
+
+class TransitionTest : public WindowTest, public ::testing::WithParamInterface<TransitionCase> {
+ protected:
+  void Run(Event event) {
+    switch (event) {
+      case Event::kCreationWithoutArgument:
+        form.FormCreate();
+        break;
+      case Event::kCreationWithPackedArgument:
+        window.arguments = {five_};
+        form.FormCreate();
+        break;
+      case Event::kOpenOrdinary:
+        window.open_answers = {Path("three.txt")};
+        form.bt_openClick();
+        break;
+      case Event::kOpenPacked:
+        window.open_answers = {other_};
+        form.bt_openClick();
+        break;
+      case Event::kCutSelected:
+        window.selected = 1;
+        form.bt_cutClick();
+        break;
+      case Event::kCutAll:
+        form.Button1Click();
+        break;
+      case Event::kCreate:
+        window.save_answers = {Path("out/new.tvk")};
+        form.bt_createClick();
+        break;
+      case Event::kClear:
+        form.Button2Click();
+        break;
+      case Event::kOpenCancelled:
+        window.open_answers = {std::nullopt};
+        form.bt_openClick();
+        break;
+      case Event::kCreateCancelled:
+        window.save_answers = {std::nullopt};
+        form.bt_createClick();
+        break;
+    }
+  }
+};
+
+TEST_P(TransitionTest, LeavesTheStateOfTheTable) {
+  const TransitionCase& c = GetParam();
+  if (c.before == Before::kCollecting) StartCollecting();
+  if (c.before == Before::kShown) StartShowingFive();
+  window.messages.clear();
+  const std::vector<std::string> lines_before = window.lines;
+
+  Run(c.event);
+
+  std::vector<std::string> lines;
+  switch (c.list) {
+    case List::kEmpty:
+      break;
+    case List::kUnchanged:
+      lines = lines_before;
+      break;
+    case List::kCollectedAndNew:
+      lines = {Path("one.txt"), Path("two.txt"), Path("three.txt")};
+      break;
+    case List::kFiveNames:
+      lines = kFiveNames;
+      break;
+    case List::kOtherNames:
+      lines = kOtherNames;
+      break;
+    case List::kNewAlone:
+      lines = {Path("three.txt")};
+      break;
+  }
+  const std::string shown = c.shown == Shown::kFive    ? five_
+                            : c.shown == Shown::kOther ? other_
+                                                       : "";
+  ExpectState(shown, lines, "Count: " + std::to_string(c.label_number), c.file_count);
+  EXPECT_EQ(window.messages, c.messages);
+  EXPECT_EQ(form.ExePath(), window.executable);
+
+  if (c.event == Event::kCreate) {
+    // The packed file holds the lines as they stood, in list order.
+    std::vector<std::string> names;
+    for (const std::string& line : lines_before) names.push_back(EntryNameOf(line));
+    EXPECT_EQ(ListingOf(Path("out/new.tvk")).names, names);
+  }
+  if (c.event == Event::kCreateCancelled) {
+    EXPECT_TRUE(FilesIn(root_ / "out").empty());
+  }
+}
+
+const TransitionCase kTransitions[] = {
+    {"CreationWithoutArgument",
+     Before::kStart,
+     Event::kCreationWithoutArgument,
+     Shown::kNone,
+     List::kEmpty,
+     0,
+     0,
+     {}},
+    {"CreationWithPackedArgument",
+     Before::kStart,
+     Event::kCreationWithPackedArgument,
+     Shown::kFive,
+     List::kFiveNames,
+     5,
+     5,
+     {}},
+    {"CollectingOpenOrdinary",
+     Before::kCollecting,
+     Event::kOpenOrdinary,
+     Shown::kNone,
+     List::kCollectedAndNew,
+     3,
+     3,
+     {}},
+    {"CollectingOpenPacked",
+     Before::kCollecting,
+     Event::kOpenPacked,
+     Shown::kOther,
+     List::kOtherNames,
+     2,
+     2,
+     {}},
+    {"ShownOpenPacked",
+     Before::kShown,
+     Event::kOpenPacked,
+     Shown::kOther,
+     List::kOtherNames,
+     2,
+     2,
+     {}},
+    {"ShownOpenOrdinary",
+     Before::kShown,
+     Event::kOpenOrdinary,
+     Shown::kNone,
+     List::kNewAlone,
+     1,
+     1,
+     {}},
+    {"ShownCutSelected",
+     Before::kShown,
+     Event::kCutSelected,
+     Shown::kFive,
+     List::kUnchanged,
+     5,
+     5,
+     {"File extracted!"}},
+    {"ShownCutAll",
+     Before::kShown,
+     Event::kCutAll,
+     Shown::kNone,
+     List::kEmpty,
+     0,
+     0,
+     {"File extracted!"}},
+    {"CollectingCutSelected",
+     Before::kCollecting,
+     Event::kCutSelected,
+     Shown::kNone,
+     List::kUnchanged,
+     2,
+     2,
+     {"Cant't unpack this!"}},
+    {"CollectingCutAll",
+     Before::kCollecting,
+     Event::kCutAll,
+     Shown::kNone,
+     List::kUnchanged,
+     2,
+     2,
+     {"Can't unpack this!"}},
+    {"CollectingCreate",
+     Before::kCollecting,
+     Event::kCreate,
+     Shown::kNone,
+     List::kUnchanged,
+     2,
+     2,
+     {"Completed!"}},
+    {"ShownCreate",
+     Before::kShown,
+     Event::kCreate,
+     Shown::kFive,
+     List::kUnchanged,
+     5,
+     5,
+     {"Completed!"}},
+    {"CollectingClear", Before::kCollecting, Event::kClear, Shown::kNone, List::kEmpty, 0, 0, {}},
+    {"ShownClear", Before::kShown, Event::kClear, Shown::kNone, List::kEmpty, 0, 0, {}},
+    {"CollectingOpenCancelled",
+     Before::kCollecting,
+     Event::kOpenCancelled,
+     Shown::kNone,
+     List::kUnchanged,
+     2,
+     2,
+     {}},
+    {"ShownOpenCancelled",
+     Before::kShown,
+     Event::kOpenCancelled,
+     Shown::kFive,
+     List::kUnchanged,
+     5,
+     5,
+     {}},
+    {"CollectingCreateCancelled",
+     Before::kCollecting,
+     Event::kCreateCancelled,
+     Shown::kNone,
+     List::kUnchanged,
+     2,
+     2,
+     {}},
+    {"ShownCreateCancelled",
+     Before::kShown,
+     Event::kCreateCancelled,
+     Shown::kFive,
+     List::kUnchanged,
+     5,
+     5,
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TransitionTest, ::testing::ValuesIn(kTransitions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Cut all shows its message while the entry names are still listed, and
+// resets only once the message has been closed.
+TEST_F(WindowTest, CutAllResetsAfterItsMessage) {
+  StartShowingFive();
+  form.Button1Click();
+  ASSERT_EQ(window.lines_at_message.size(), 1u);
+  EXPECT_EQ(window.lines_at_message[0], kFiveNames);
+  ExpectState("", {}, "Count: 0", 0);
+}
+
+// A listing leaves no line selected, so Cut selected is refused right after.
+TEST_F(WindowTest, ListingLeavesNoSelection) {
+  form.FormCreate();
+  form.OpenChosenFile(Path("one.txt"));
+  window.selected = 0;
+  form.OpenChosenFile(five_);
+  form.bt_cutClick();
+  EXPECT_EQ(window.messages, std::vector<std::string>{"Cant't unpack this!"});
+  EXPECT_TRUE(FilesIn(root_ / "out").empty());
+}
+
+// The same file opened twice is collected twice and packed twice.
+TEST_F(WindowTest, SameFileTwiceIsPackedTwice) {
+  form.FormCreate();
+  form.OpenChosenFile(Path("one.txt"));
+  form.OpenChosenFile(Path("one.txt"));
+  ExpectState("", {Path("one.txt"), Path("one.txt")}, "Count: 2", 2);
+  window.save_answers = {Path("out/twice.tvk")};
+  form.bt_createClick();
+  EXPECT_EQ(ListingOf(Path("out/twice.tvk")).names,
+            (std::vector<std::string>{"one.txt", "one.txt"}));
+}
+
+// The engine work runs inside the window's job, with its monitor.
+TEST_F(WindowTest, EngineWorkRunsAsJobs) {
+  window.arguments = {five_};
+  form.FormCreate();
+  EXPECT_EQ(window.jobs, 1);
+  window.selected = 0;
+  fs::current_path(root_ / "out");
+  form.bt_cutClick();
+  EXPECT_EQ(window.jobs, 2);
+  window.save_answers = {Path("out/again.tvk")};
+  fs::current_path(root_);
+  form.bt_createClick();
+  EXPECT_EQ(window.jobs, 3);
+  fs::current_path(root_ / "out");
+  form.Button1Click();
+  EXPECT_EQ(window.jobs, 4);
+  EXPECT_GT(window.reports, 0);
+  // Open of an ordinary file and the refusals run no job.
+  form.OpenChosenFile(Path("one.txt"));
+  form.bt_cutClick();
+  form.Button1Click();
+  EXPECT_EQ(window.jobs, 4);
+}
+
+}  // namespace
+}  // namespace tarvok::ui::testing

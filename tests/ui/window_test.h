@@ -1,0 +1,140 @@
+// The fixture of the window tests: a fresh folder, made the current working
+// directory, with small sample files and packed files made by the engine,
+// and a Tfrm_main over a FakeWindow and an in-memory registry.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/ui/fake_window.h"
+#include "ui/main.h"
+
+namespace tarvok::ui::testing {
+
+namespace fs = std::filesystem;
+
+// The names reported by a listing, and its count once finished.
+class RecordingListener : public ListingListener {
+ public:
+  void ReportEntryCount(std::uint8_t count) override { reported_count = count; }
+  void ReportEntryName(const std::string& name) override { names.push_back(name); }
+  void ReportListingFinished(std::uint8_t count) override { finished_count = count; }
+  int reported_count = -1;
+  int finished_count = -1;
+  std::vector<std::string> names;
+};
+
+// The entries of the sample packed file five.tvk, in file order.
+inline const std::vector<std::string> kFiveNames = {"alpha", "bravo", "charlie", "delta", "echo"};
+// The entries of other.tvk.
+inline const std::vector<std::string> kOtherNames = {"x.bin", "y.bin"};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_dir_ = fs::current_path();
+    std::random_device random;
+    do {
+      root_ = fs::temp_directory_path() / ("tarvok-ui-" + std::to_string(random()));
+    } while (!fs::create_directory(root_));
+    fs::current_path(root_);
+
+    for (const std::string& name : kFiveNames) WriteFile(name, name + " data");
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) WriteFile(name, name);
+    fs::create_directory(root_ / "other_src");
+    for (const std::string& name : kOtherNames) WriteFile("other_src/" + name, name + " bytes");
+    fs::create_directory(root_ / "out");
+
+    five_ = MakePacked("five.tvk", Paths(kFiveNames));
+    other_ = MakePacked("other.tvk", {Path("other_src/x.bin"), Path("other_src/y.bin")});
+    empty_ = MakePacked("empty.tvk", {});
+  }
+
+  void TearDown() override {
+    fs::current_path(start_dir_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // The full path of a file in the test's folder.
+  std::string Path(const std::string& name) const { return (root_ / name).string(); }
+  std::vector<std::string> Paths(const std::vector<std::string>& names) const {
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(Path(name));
+    return paths;
+  }
+
+  void WriteFile(const std::string& name, const std::string& content) const {
+    std::ofstream(root_ / name, std::ios::binary) << content;
+  }
+  static std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::string MakePacked(const std::string& name, const std::vector<std::string>& sources) const {
+    PackList(sources, Path(name));
+    return Path(name);
+  }
+  // A copy of five.tvk cut off two bytes into the name of the entry `cut_in`.
+  std::string MakeCutFive(const std::string& name, const std::string& cut_in) const {
+    std::string bytes = ReadFile(five_);
+    const std::size_t at = bytes.find(cut_in);
+    bytes.resize(at + 2);
+    WriteFile(name, bytes);
+    return Path(name);
+  }
+  static RecordingListener ListingOf(const std::string& packed_path) {
+    RecordingListener listener;
+    ListPackedFile(packed_path, listener);
+    return listener;
+  }
+  // The names of the files in a folder, sorted.
+  static std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Mode "none shown" with one.txt and two.txt collected.
+  void StartCollecting() {
+    form.FormCreate();
+    form.OpenChosenFile(Path("one.txt"));
+    form.OpenChosenFile(Path("two.txt"));
+  }
+  // Mode "shown" with five.tvk listed, after one collected file.
+  void StartShowingFive() {
+    form.FormCreate();
+    form.OpenChosenFile(Path("one.txt"));
+    form.OpenChosenFile(five_);
+  }
+
+  void ExpectState(const std::string& packed_path, const std::vector<std::string>& lines,
+                   const std::string& label, int file_count) const {
+    EXPECT_EQ(form.PackedFilePath(), packed_path);
+    EXPECT_EQ(window.lines, lines);
+    EXPECT_EQ(window.label, label);
+    EXPECT_EQ(form.FileCount(), file_count);
+  }
+
+  fs::path root_;
+  std::string five_;
+  std::string other_;
+  std::string empty_;
+  FakeWindow window;
+  std::shared_ptr<RegistryStore> registry = std::make_shared<RegistryStore>();
+  Tfrm_main form{window, OpenerOf(registry)};
+
+ private:
+  fs::path start_dir_;
+};
+
+}  // namespace tarvok::ui::testing

@@ -1,0 +1,179 @@
+#include "ui/main.h"
+
+#include <utility>
+
+namespace tarvok::ui {
+namespace {
+
+constexpr const char* kPackedFileExtension = ".tvk";
+
+std::string CountCaption(long long count) {
+  return "Count: " + std::to_string(count);
+}
+
+// The list lines in list order, read at the moment of the call.
+std::vector<std::string> ReadLines(const WindowPort& window) {
+  std::vector<std::string> lines;
+  const int count = window.LineCount();
+  lines.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  for (int i = 0; i < count; ++i) lines.push_back(window.Line(i));
+  return lines;
+}
+
+}  // namespace
+
+bool IsPackedFilePath(const std::string& path) {
+  // The extension is the final component's text from its last "." on.
+  const std::string name = EntryNameOf(path);
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string::npos &&
+         name.compare(dot, std::string::npos, kPackedFileExtension) == 0;
+}
+
+Tfrm_main::Tfrm_main(WindowPort& window, RegistryOpener open_registry)
+    : window_(window), open_registry_(std::move(open_registry)) {}
+
+void Tfrm_main::FormCreate() {
+  window_.SetLabelCaption(CountCaption(0));
+  file_count_ = 0;
+  packed_file_path_.clear();
+  exe_path_ = window_.ExecutablePath();
+
+  // Only the first argument counts, and only when it names a packed file.
+  const std::vector<std::string> arguments = window_.CommandLineArguments();
+  if (arguments.empty() || !IsPackedFilePath(arguments.front())) return;
+  packed_file_path_ = arguments.front();
+  window_.ClearLines();
+  ListShownPackedFile();
+}
+
+void Tfrm_main::bt_openClick() {
+  std::string path;
+  if (!window_.RunOpenDialog(path)) return;
+  OpenChosenFile(path);
+}
+
+void Tfrm_main::OpenChosenFile(const std::string& path) {
+  if (IsPackedFilePath(path)) {
+    // FileCount stays as it was until the listing has finished.
+    packed_file_path_ = path;
+    window_.ClearLines();
+    ListShownPackedFile();
+    return;
+  }
+  if (!packed_file_path_.empty()) {
+    // An ordinary file after a packed one starts a new collection.
+    window_.ClearLines();
+    file_count_ = 0;
+    packed_file_path_.clear();
+  }
+  ++file_count_;
+  window_.SetLabelCaption(CountCaption(file_count_));
+  window_.AppendLine(path);
+}
+
+void Tfrm_main::bt_createClick() {
+  if (window_.LineCount() == 0) {
+    window_.ShowMessage("Can't create packed file from nothing!");
+    return;
+  }
+  // One packed file holds kMaxEntries entries at most; refused before the
+  // user is asked for a target.
+  if (window_.LineCount() > kMaxEntries) {
+    window_.ShowMessage(kTooManyLinesMessage);
+    return;
+  }
+  std::string target;
+  if (!window_.RunSaveDialog(target)) return;
+  // The lines as they stand after the dialog; bare names are resolved against
+  // the current working directory by the engine's file opening.
+  const std::vector<std::string> lines = ReadLines(window_);
+  window_.RunJob([&](const JobMonitor& monitor) { PackList(lines, target, monitor); });
+  window_.ShowMessage("Completed!");
+}
+
+void Tfrm_main::bt_cutClick() {
+  const int selected = window_.SelectedIndex();
+  if (!IsPackedFileShown() || selected < 0) {
+    window_.ShowMessage("Cant't unpack this!");
+    return;
+  }
+  const std::string packed_path = packed_file_path_;
+  window_.RunJob(
+      [&](const JobMonitor& monitor) { UnpackEntry(packed_path, selected + 1, monitor); });
+  window_.ShowMessage("File extracted!");
+}
+
+void Tfrm_main::ListBox1DblClick() {
+  bt_cutClick();
+}
+
+void Tfrm_main::Button1Click() {
+  if (!IsPackedFileShown()) {
+    window_.ShowMessage("Can't unpack this!");
+    return;
+  }
+  const std::string packed_path = packed_file_path_;
+  window_.RunJob([&](const JobMonitor& monitor) { UnpackAll(packed_path, monitor); });
+  // The entry names stay in the list while the message is shown.
+  window_.ShowMessage("File extracted!");
+  ResetState();
+}
+
+void Tfrm_main::Button2Click() {
+  ResetState();
+}
+
+void Tfrm_main::Button3Click() {
+  std::string message;
+  {
+    const std::unique_ptr<shell::RegistryKeys> keys = OpenRegistry();
+    message = shell::Registrate(*keys, exe_path_);
+  }
+  window_.ShowMessage(message);
+}
+
+void Tfrm_main::Button4Click() {
+  std::string message;
+  {
+    const std::unique_ptr<shell::RegistryKeys> keys = OpenRegistry();
+    message = shell::Unregistrate(*keys);
+  }
+  window_.ShowMessage(message);
+}
+
+void Tfrm_main::ReportEntryCount(std::uint8_t count) {
+  window_.SetLabelCaption(CountCaption(count));
+}
+
+void Tfrm_main::ReportEntryName(const std::string& name) {
+  window_.AppendLine(name);
+}
+
+void Tfrm_main::ReportListingFinished(std::uint8_t count) {
+  file_count_ = count;
+}
+
+bool Tfrm_main::IsPackedFileShown() const {
+  return !packed_file_path_.empty() && IsPackedFilePath(packed_file_path_);
+}
+
+void Tfrm_main::ListShownPackedFile() {
+  const std::string packed_path = packed_file_path_;
+  window_.RunJob([&](const JobMonitor& monitor) { ListPackedFile(packed_path, *this, monitor); });
+}
+
+void Tfrm_main::ResetState() {
+  packed_file_path_.clear();
+  window_.ClearLines();
+  file_count_ = 0;
+  window_.SetLabelCaption(CountCaption(0));
+}
+
+std::unique_ptr<shell::RegistryKeys> Tfrm_main::OpenRegistry() {
+  std::unique_ptr<shell::RegistryKeys> keys = open_registry_ ? open_registry_() : nullptr;
+  if (!keys) throw ERegistryException("The file-type registry cannot be opened");
+  return keys;
+}
+
+}  // namespace tarvok::ui
