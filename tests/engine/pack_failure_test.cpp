@@ -1,0 +1,197 @@
+// What packing refuses and how it fails: the message, and that the target (a
+// new one or the file it would replace) and the sources are left as they were,
+// with no temporary file behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/packed_file.h"
+#include "tests/engine/support/scratch.h"
+
+namespace tarvok::testing {
+namespace {
+
+const std::string kExampleBytes = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}});
+
+class PackFailure : public InScratchFolder {
+ protected:
+  void SetUp() override {
+    WriteFile("a.txt", "abc");
+    WriteFile("b.bin", "");
+    WriteFile("old.tvk", "old content");
+    before_ = FolderContents(scratch_.path());
+  }
+
+  // The folder holds exactly what it held before the failure.
+  void ExpectUnchanged() { EXPECT_EQ(FolderContents(scratch_.path()), before_); }
+
+  std::map<std::string, std::string> before_;
+};
+
+TEST_F(PackFailure, MissingSourceAnywhereStopsBeforeTheTarget) {
+  for (const std::string target : {"old.tvk", "new.tvk"}) {
+    try {
+      PackList({"a.txt", "gone.txt", "b.bin"}, target);
+      ADD_FAILURE() << "packed";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.message(), "File not found");
+      EXPECT_EQ(error.path(), "gone.txt");
+    }
+    ExpectUnchanged();
+  }
+}
+
+TEST_F(PackFailure, SourcePathsThatNameNoFile) {
+  scratch_.MakeFolder("folder");
+  before_ = FolderContents(scratch_.path());
+  const std::pair<std::string, std::string> cases[] = {
+      {"no/such/folder/a.txt", "Invalid filename"},
+      {"a.txt/inside", "Invalid filename"},
+      {"folder", "I/O error 21"},
+      {"", "File not found"},
+  };
+  for (const auto& [source, message] : cases) {
+    EXPECT_EQ(FailureOf([&] { PackList({"a.txt", source}, "old.tvk"); }), message) << source;
+    ExpectUnchanged();
+  }
+}
+
+TEST_F(PackFailure, TargetThatCannotBeWritten) {
+  scratch_.MakeFolder("folder.tvk");
+  before_ = FolderContents(scratch_.path());
+  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "no/such/folder/x.tvk"); }), "Invalid filename");
+  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "a.txt/x.tvk"); }), "Invalid filename");
+  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "folder.tvk"); }), "I/O error 21");
+  ExpectUnchanged();
+}
+
+TEST_F(PackFailure, NameHoldingTheSeparatorIsRefused) {
+  WriteFile("back\\slash", "x");
+  before_ = FolderContents(scratch_.path());
+  EXPECT_EQ(FailureOf([] {
+              PackList({"a.txt", "back\\slash"}, "old.tvk");
+            }),
+            "A packed file cannot store a name holding \"\\\": 'back\\slash'");
+  ExpectUnchanged();
+}
+
+TEST_F(PackFailure, SourceOfTwoGibibytesIsRefused) {
+  {
+    WriteFile("big", "");
+    fs::resize_file("big", std::uintmax_t{1} << 31);  // sparse: no data written
+  }
+  before_.erase("big");
+  try {
+    PackList({"a.txt", "big"}, "old.tvk");
+    ADD_FAILURE() << "packed";
+  } catch (const ERefused& error) {
+    EXPECT_EQ(error.message(),
+              "File too large for a packed file (2 GiB less 1 byte at most): 'big'");
+  }
+  EXPECT_EQ(fs::file_size("big"), std::uintmax_t{1} << 31);
+  fs::remove("big");
+  ExpectUnchanged();
+}
+
+TEST_F(PackFailure, TargetThatIsOneOfTheSourcesIsRefusedWhateverItsSpelling) {
+  scratch_.MakeFolder("sub");
+  fs::create_symlink("a.txt", "link.tvk");
+  fs::create_hard_link("a.txt", "sub/hard.tvk");
+  before_ = FolderContents(scratch_.path());
+  const std::string absolute = (scratch_ / "a.txt").string();
+  const std::string targets[] = {"a.txt",  "./a.txt",  "sub/../a.txt",
+                                 absolute, "link.tvk", "sub/hard.tvk"};
+  for (const auto& target : targets) {
+    EXPECT_EQ(FailureOf([&] {
+                PackList({"b.bin", "a.txt"}, target);
+              }),
+              "The packed file cannot be one of the files packed into it: 'a.txt'")
+        << target;
+    ExpectUnchanged();
+    EXPECT_TRUE(fs::is_symlink("link.tvk"));
+  }
+}
+
+TEST_F(PackFailure, SourceThatShrankAfterMeasuring) {
+  PackJob job;
+  const std::vector<std::string> lines = {"b.bin", "a.txt"};
+  CollectEntryNames(lines, job);
+  CollectSourcePaths(lines, job);
+  MeasureSourceSizes(job);
+  ComputeHeaderLengths(job);
+  WriteFile("a.txt", "ab");
+  before_["a.txt"] = "ab";
+  for (const std::string target : {"old.tvk", "new.tvk"}) {
+    try {
+      PackFiles(job, target);
+      ADD_FAILURE() << "packed";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.message(), "Read beyond end of file");
+      EXPECT_EQ(error.path(), "a.txt");
+    }
+    ExpectUnchanged();
+  }
+}
+
+TEST_F(PackFailure, SourceRemovedAfterMeasuring) {
+  PackJob job;
+  const std::vector<std::string> lines = {"b.bin", "a.txt"};
+  CollectEntryNames(lines, job);
+  CollectSourcePaths(lines, job);
+  MeasureSourceSizes(job);
+  ComputeHeaderLengths(job);
+  fs::remove("a.txt");
+  before_.erase("a.txt");
+  EXPECT_EQ(FailureOf([&] { PackFiles(job, "old.tvk"); }), "File not found");
+  ExpectUnchanged();
+}
+
+TEST_F(PackFailure, SourceThatGrewAfterMeasuringIsStoredAtItsMeasuredSize) {
+  PackJob job;
+  const std::vector<std::string> lines = {"a.txt", "b.bin"};
+  CollectEntryNames(lines, job);
+  CollectSourcePaths(lines, job);
+  MeasureSourceSizes(job);
+  ComputeHeaderLengths(job);
+  WriteFile("a.txt", "abcdef");
+  WriteFile("b.bin", "more");
+  PackFiles(job, "grown.tvk");
+  EXPECT_EQ(ReadFile("grown.tvk"), kExampleBytes);
+}
+
+TEST_F(PackFailure, CancelledPackingLeavesNothing) {
+  JobMonitor monitor;
+  monitor.cancelled = [] { return true; };
+  EXPECT_THROW(PackList({"a.txt", "b.bin"}, "old.tvk", monitor), EAbort);
+  EXPECT_THROW(PackList({"a.txt", "b.bin"}, "new.tvk", monitor), EAbort);
+  ExpectUnchanged();
+}
+
+TEST_F(PackFailure, ReplacingKeepsTheTargetsPermissions) {
+  fs::permissions("old.tvk",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  PackList({"a.txt", "b.bin"}, "old.tvk");
+  EXPECT_EQ(ReadFile("old.tvk"), kExampleBytes);
+  EXPECT_EQ(fs::status("old.tvk").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  before_["old.tvk"] = kExampleBytes;
+  ExpectUnchanged();
+}
+
+TEST_F(PackFailure, TargetThatIsALinkIsWrittenThrough) {
+  const fs::path elsewhere = scratch_.MakeFolder("elsewhere");
+  WriteFile(elsewhere / "real.tvk", "old");
+  fs::create_symlink(elsewhere / "real.tvk", "link.tvk");
+  fs::create_symlink("nowhere.tvk", "dangling.tvk");
+  PackList({"a.txt", "b.bin"}, "link.tvk");
+  EXPECT_TRUE(fs::is_symlink("link.tvk"));
+  EXPECT_EQ(ReadFile(elsewhere / "real.tvk"), kExampleBytes);
+  EXPECT_EQ(FolderContents(elsewhere).size(), 1u);
+
+  PackList({"a.txt", "b.bin"}, "dangling.tvk");
+  EXPECT_EQ(ReadFile("dangling.tvk"), kExampleBytes);
+}
+
+}  // namespace
+}  // namespace tarvok::testing

@@ -1,0 +1,142 @@
+// Permissions, exercised as an unprivileged user (the tests may run as root,
+// which no permission bit stops): files are only read where they are read, and
+// what may not be written is refused with nothing changed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/packed_file.h"
+#include "tests/engine/support/as_user.h"
+#include "tests/engine/support/scratch.h"
+
+namespace tarvok::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+constexpr fs::perms kReadOnly =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms kClosedFolder = fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec;
+
+const std::string kExampleBytes = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}});
+
+class Permissions : public InScratchFolder {
+ protected:
+  void SetUp() override {
+    WriteFile("a.txt", "abc");
+    WriteFile("b.bin", "");
+    fs::permissions("a.txt", kReadOnly);
+    fs::permissions("b.bin", kReadOnly);
+  }
+};
+
+TEST_F(Permissions, ReadOnlySourcesArePacked) {
+  EXPECT_EQ(RunUnprivileged([] { PackList({"a.txt", "b.bin"}, "out.tvk"); }), std::nullopt);
+  EXPECT_EQ(ReadFile("out.tvk"), kExampleBytes);
+}
+
+TEST_F(Permissions, UnreadableSourceStopsBeforeTheTarget) {
+  WriteFile("old.tvk", "old");
+  fs::permissions("old.tvk", fs::perms::all);
+  fs::permissions("b.bin", kOwnerOnly);
+  const Files before = FolderContents(scratch_.path());
+  EXPECT_EQ(RunUnprivileged([] { PackList({"a.txt", "b.bin"}, "old.tvk"); }), "File access denied");
+  EXPECT_EQ(RunUnprivileged([] { PackList({"a.txt", "b.bin"}, "new.tvk"); }), "File access denied");
+  EXPECT_EQ(FolderContents(scratch_.path()), before);
+}
+
+TEST_F(Permissions, TargetInAnUnwritableFolderIsRefusedAndKept) {
+  const fs::path locked = scratch_ / "locked";
+  fs::create_directory(locked);
+  WriteFile(locked / "t.tvk", "old content");
+  fs::permissions(locked / "t.tvk", fs::perms::all);  // the file itself is writable
+  fs::permissions(locked, kClosedFolder);
+  EXPECT_EQ(RunUnprivileged([] {
+              PackList({"a.txt", "b.bin"}, "locked/t.tvk");
+            }),
+            "File access denied");
+  EXPECT_EQ(RunUnprivileged([] {
+              PackList({"a.txt", "b.bin"}, "locked/new.tvk");
+            }),
+            "File access denied");
+  EXPECT_EQ(FolderContents(locked), (Files{{"t.tvk", "old content"}}));
+}
+
+TEST_F(Permissions, ReadOnlyTargetIsRefusedAndKept) {
+  WriteFile("ro.tvk", "old content");
+  fs::permissions("ro.tvk", kReadOnly);
+  const Files before = FolderContents(scratch_.path());
+  EXPECT_EQ(RunUnprivileged([] { PackList({"a.txt", "b.bin"}, "ro.tvk"); }), "File access denied");
+  EXPECT_EQ(FolderContents(scratch_.path()), before);
+}
+
+TEST_F(Permissions, ReadOnlyPackedFileIsListedAndUnpacked) {
+  WriteFile("p.tvk", kExampleBytes);
+  fs::permissions("p.tvk", kReadOnly);
+  EXPECT_EQ(RunUnprivileged([] {
+              RecordingListener listener;
+              ListPackedFile("p.tvk", listener);
+              const std::vector<std::string> expected = {"count 2", "name a.txt", "name b.bin",
+                                                         "finished 2"};
+              if (listener.events != expected) throw Exception("unexpected notifications");
+            }),
+            std::nullopt);
+
+  const fs::path all = scratch_.MakeFolder("all");
+  fs::current_path(all);
+  EXPECT_EQ(RunUnprivileged([] { UnpackAll("../p.tvk"); }), std::nullopt);
+  EXPECT_EQ(FolderContents(all), (Files{{"a.txt", "abc"}, {"b.bin", ""}}));
+
+  const fs::path one = scratch_.MakeFolder("one");
+  fs::current_path(one);
+  EXPECT_EQ(RunUnprivileged([] { UnpackEntry("../p.tvk", 1); }), std::nullopt);
+  EXPECT_EQ(FolderContents(one), (Files{{"a.txt", "abc"}}));
+}
+
+TEST_F(Permissions, UnreadablePackedFileReportsNothing) {
+  WriteFile("p.tvk", kExampleBytes);
+  fs::permissions("p.tvk", kOwnerOnly);
+  EXPECT_EQ(RunUnprivileged([] {
+              RecordingListener listener;
+              try {
+                ListPackedFile("p.tvk", listener);
+              } catch (const Exception& error) {
+                if (!listener.events.empty()) throw Exception("notified");
+                throw;
+              }
+            }),
+            "File access denied");
+  const fs::path out = scratch_.MakeFolder("out");
+  fs::current_path(out);
+  EXPECT_EQ(RunUnprivileged([] { UnpackAll("../p.tvk"); }), "File access denied");
+  EXPECT_EQ(RunUnprivileged([] { UnpackEntry("../p.tvk", 1); }), "File access denied");
+  EXPECT_TRUE(FolderContents(out).empty());
+}
+
+TEST_F(Permissions, OutputThatMayNotBeWritten) {
+  WriteFile("p.tvk", PackedBytes({{"first", "1"}, {"ro", "new"}, {"last", "3"}}));
+  const fs::path out = scratch_.MakeFolder("out");
+  WriteFile(out / "ro", "old");
+  fs::permissions(out / "ro", kReadOnly);
+  fs::current_path(out);
+  EXPECT_EQ(RunUnprivileged([] { UnpackAll("../p.tvk"); }), "File access denied");
+  EXPECT_EQ(FolderContents(out), (Files{{"first", "1"}, {"ro", "old"}}));
+  EXPECT_EQ(RunUnprivileged([] { UnpackEntry("../p.tvk", 2); }), "File access denied");
+  EXPECT_EQ(ReadFile(out / "ro"), "old");
+
+  // A folder the user may not write: no output file at all.
+  const fs::path locked = scratch_ / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, kClosedFolder);
+  fs::current_path(locked);
+  EXPECT_EQ(RunUnprivileged([] { UnpackAll("../p.tvk"); }), "File access denied");
+  EXPECT_EQ(RunUnprivileged([] { UnpackEntry("../p.tvk", 3); }), "File access denied");
+  EXPECT_TRUE(FolderContents(locked).empty());
+}
+
+}  // namespace
+}  // namespace tarvok::testing

@@ -1,0 +1,125 @@
+#include "tests/engine/support/scratch.h"
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "tests/engine/support/as_user.h"
+
+namespace tarvok::testing {
+namespace {
+
+constexpr fs::perms kOpenToAll = fs::perms::all;
+
+// Gives the owner every right below `path`, so that a folder a test made
+// unwritable can still be removed when the tests do not run as root.
+void OpenUp(const fs::path& path) {
+  std::error_code ignored;
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+  if (!fs::is_directory(fs::symlink_status(path, ignored))) return;
+  for (const auto& entry : fs::directory_iterator(path, ignored)) OpenUp(entry.path());
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string tag = test ? std::string(test->name()) : "scratch";
+  for (char& c : tag)
+    if (c == '/') c = '_';
+  for (;;) {
+    fs::path candidate = fs::temp_directory_path() /
+                         ("tarvok-" + tag + "-" + std::to_string(ProcessId()) + "-" +
+                          std::to_string(counter++) + "-" + std::to_string(random() % 100000));
+    if (fs::create_directory(candidate)) {
+      path_ = fs::canonical(candidate);
+      break;
+    }
+  }
+  fs::permissions(path_, kOpenToAll);
+  old_cwd_ = fs::current_path();
+  fs::current_path(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::current_path(old_cwd_, ignored);
+  OpenUp(path_);
+  fs::remove_all(path_, ignored);
+}
+
+fs::path ScratchFolder::MakeFolder(const std::string& name) const {
+  const fs::path folder = path_ / name;
+  fs::create_directories(folder);
+  fs::permissions(folder, kOpenToAll);
+  return folder;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "cannot read " << path;
+    return {};
+  }
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory())
+      contents[name + "/"] = "";
+    else
+      contents[name] = ReadFile(entry.path());
+  }
+  return contents;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int v : values) bytes += static_cast<char>(v);
+  return bytes;
+}
+
+std::string PatternBytes(std::size_t n, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(n, '\0');
+  for (auto& b : bytes) b = static_cast<char>(generator());
+  return bytes;
+}
+
+std::string PackedBytes(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string front(1, static_cast<char>(entries.size()));
+  std::string body;
+  for (const auto& [name, data] : entries) {
+    const std::string header = name + "\\" + std::to_string(data.size());
+    front += static_cast<char>(header.size());
+    body += header + data;
+  }
+  return front + body;
+}
+
+void RecordingListener::ReportEntryCount(std::uint8_t count) {
+  events.push_back("count " + std::to_string(count));
+}
+
+void RecordingListener::ReportEntryName(const std::string& name) {
+  events.push_back("name " + name);
+}
+
+void RecordingListener::ReportListingFinished(std::uint8_t count) {
+  events.push_back("finished " + std::to_string(count));
+}
+
+}  // namespace tarvok::testing

@@ -1,0 +1,93 @@
+// Entries that would name no file of their own, or the packed file itself, are
+// refused before any file is made for them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/packed_file.h"
+#include "tests/engine/support/scratch.h"
+
+namespace tarvok::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+class UnpackRefusal : public InScratchFolder {};
+
+TEST_F(UnpackRefusal, OutputNamesThatNameNoFile) {
+  for (const std::string entry : {"", ".", "..", "dir/", "a/..", "a/b/."}) {
+    SCOPED_TRACE("entry '" + entry + "'");
+    ScratchFolder scratch;
+    const std::string packed = PackedBytes({{"first", "1"}, {entry, "data"}, {"last", "3"}});
+    WriteFile("bad.tvk", packed);
+    const std::string refusal = "The entry '" + entry + "' names no file that can be unpacked";
+
+    RecordingListener listener;
+    ListPackedFile("bad.tvk", listener);
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"count 3", "name first", "name " + entry,
+                                                         "name last", "finished 3"}));
+
+    const fs::path all = scratch.MakeFolder("all");
+    fs::current_path(all);
+    EXPECT_EQ(FailureOf([] { UnpackAll("../bad.tvk"); }), refusal);
+    EXPECT_EQ(FolderContents(all), (Files{{"first", "1"}}));
+
+    const fs::path one = scratch.MakeFolder("one");
+    fs::current_path(one);
+    EXPECT_EQ(FailureOf([] { UnpackEntry("../bad.tvk", 2); }), refusal);
+    EXPECT_TRUE(FolderContents(one).empty());
+    UnpackEntry("../bad.tvk", 3);
+    EXPECT_EQ(FolderContents(one), (Files{{"last", "3"}}));
+    EXPECT_EQ(ReadFile("../bad.tvk"), packed);
+  }
+}
+
+TEST_F(UnpackRefusal, OutputFileThatIsThePackedFileItself) {
+  // The packed file under its own name, through a folder part, a hard link
+  // and a symbolic link in the current folder.
+  WriteFile("self.tvk", "");
+  fs::create_hard_link("self.tvk", "hard");
+  fs::create_symlink("self.tvk", "soft");
+  for (const std::string entry : {"self.tvk", "some/folder/self.tvk", "hard", "soft"}) {
+    SCOPED_TRACE(entry);
+    const std::string packed = PackedBytes({{"ok.txt", "fine"}, {entry, "would truncate"}});
+    WriteFile("self.tvk", packed);
+    fs::remove("ok.txt");
+    const std::string refusal = "The entry '" + entry + "' would overwrite the packed file itself";
+
+    EXPECT_EQ(FailureOf([] { UnpackAll("self.tvk"); }), refusal);
+    EXPECT_EQ(ReadFile("self.tvk"), packed);
+    EXPECT_EQ(ReadFile("ok.txt"), "fine");
+
+    EXPECT_EQ(FailureOf([] { UnpackEntry("self.tvk", 2); }), refusal);
+    EXPECT_EQ(ReadFile("self.tvk"), packed);
+  }
+  EXPECT_EQ(FolderContents(scratch_.path()).size(), 4u);
+}
+
+TEST_F(UnpackRefusal, OutputNameTakenByAFolder) {
+  WriteFile("p.tvk", PackedBytes({{"a.txt", "abc"}, {"taken", "x"}, {"c", ""}}));
+  const fs::path out = scratch_.MakeFolder("out");
+  fs::create_directory(out / "taken");
+  fs::current_path(out);
+  EXPECT_EQ(FailureOf([] { UnpackAll("../p.tvk"); }), "I/O error 21");
+  EXPECT_EQ(FolderContents(out), (Files{{"a.txt", "abc"}, {"taken/", ""}}));
+  EXPECT_EQ(FailureOf([] { UnpackEntry("../p.tvk", 2); }), "I/O error 21");
+  EXPECT_TRUE(fs::is_empty(out / "taken"));
+}
+
+TEST_F(UnpackRefusal, ExistingFilesAreReplaced) {
+  WriteFile("p.tvk", PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}}));
+  const fs::path out = scratch_.MakeFolder("out");
+  WriteFile(out / "a.txt", "a much longer old content");
+  WriteFile(out / "b.bin", "old");
+  fs::current_path(out);
+  UnpackEntry("../p.tvk", 2);
+  EXPECT_EQ(FolderContents(out), (Files{{"a.txt", "a much longer old content"}, {"b.bin", ""}}));
+  UnpackAll("../p.tvk");
+  EXPECT_EQ(FolderContents(out), (Files{{"a.txt", "abc"}, {"b.bin", ""}}));
+}
+
+}  // namespace
+}  // namespace tarvok::testing
