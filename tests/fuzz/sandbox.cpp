@@ -1,5 +1,9 @@
 #include "tests/fuzz/sandbox.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -33,7 +37,6 @@ Sandbox::Sandbox() {
 
 Sandbox::~Sandbox() {
   std::error_code ignored;
-  fs::current_path(root_.parent_path(), ignored);
   fs::remove_all(root_, ignored);
 }
 
@@ -41,6 +44,7 @@ void Sandbox::Begin(const std::string& packed) {
   packed_bytes_ = packed;
   std::ofstream(packed_, std::ios::binary | std::ios::trunc) << packed;
   fs::create_directory(run_);
+  home_ = fs::current_path();
   fs::current_path(run_);
 }
 
@@ -62,18 +66,24 @@ std::string Sandbox::End(std::map<std::string, std::string>& files) {
       broken += "a file larger than the packed file was written: " + name + "; ";
     files[name] = ReadWhole(item.path());
   }
-  fs::current_path(root_);
+  // Back where the caller was: libFuzzer reads and writes by relative paths.
+  fs::current_path(home_);
   fs::remove_all(run_);
   return broken;
 }
 
 int Sandbox::OpenFileCount() {
+#ifdef _WIN32
+  DWORD handles = 0;
+  return ::GetProcessHandleCount(::GetCurrentProcess(), &handles) ? static_cast<int>(handles) : -1;
+#else
   std::error_code error;
   fs::directory_iterator it("/proc/self/fd", error);
   if (error) return -1;
   int count = 0;
   for (; it != fs::directory_iterator(); ++it) ++count;
   return count;
+#endif
 }
 
 }  // namespace tarvok::fuzz
