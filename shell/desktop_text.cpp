@@ -175,7 +175,7 @@ std::string DesktopEntryText(const std::string& program,
   std::string text =
       "[Desktop Entry]\n"
       "Type=Application\n"
-      "Version=1.5\n"
+      "Version=1.4\n"
       "Name=Tarvok\n"
       "Comment=Packer and unpacker\n"
       "Exec=" +
