@@ -1,0 +1,88 @@
+// No file handles left: each case runs in a child process whose handle limit
+// leaves only as many free as the case allows.
+#include "engine/packed_file.h"
+#include "tests/fault/fault_fixture.h"
+#include "tests/fault/fault_posix.h"
+
+namespace tarvok::fault {
+namespace {
+
+class HandlesTest : public FaultTest {
+ protected:
+  void SetUp() override {
+    FaultTest::SetUp();
+    MakeFolder("src");
+    MakeFolder("out");
+    Write("src/a.txt", "first");
+    Write("src/b.txt", "second");
+    Write("out/target.tvk", "the previous packed file");
+    PackList({Path("src/a.txt"), Path("src/b.txt")}, Path("src/two.tvk"));
+  }
+
+  ChildEnding RunWithFreeHandles(int free, const std::function<void()>& work) {
+    return RunInChild(work, {.free_handles = free});
+  }
+
+  void ExpectTooManyOpenFiles(const ChildEnding& ending) {
+    EXPECT_FALSE(ending.finished);
+    EXPECT_EQ(ending.kind, "EInOutError");
+    EXPECT_EQ(ending.message, "Too many open files");
+  }
+};
+
+TEST_F(HandlesTest, TheChildReallyHasTheHandlesItWasLeft) {
+  // One handle lets a packed file be listed, but not unpacked: the output
+  // needs a second one.
+  class Quiet : public ListingListener {
+    void ReportEntryCount(std::uint8_t) override {}
+    void ReportEntryName(const std::string&) override {}
+    void ReportListingFinished(std::uint8_t) override {}
+  };
+  EXPECT_TRUE(RunWithFreeHandles(1, [&] {
+                Quiet quiet;
+                ListPackedFile(Path("src/two.tvk"), quiet);
+              }).finished);
+}
+
+TEST_F(HandlesTest, ListingWithNoHandleLeft) {
+  ExpectTooManyOpenFiles(RunWithFreeHandles(0, [&] {
+    class Reporting : public ListingListener {
+      void ReportEntryCount(std::uint8_t) override { throw std::logic_error("count reported"); }
+      void ReportEntryName(const std::string&) override {}
+      void ReportListingFinished(std::uint8_t) override {}
+    } reporting;
+    ListPackedFile(Path("src/two.tvk"), reporting);
+  }));
+}
+
+TEST_F(HandlesTest, UnpackingWithOneHandleCreatesNoOutput) {
+  for (const bool all : {true, false}) {
+    SCOPED_TRACE(all ? "UnpackAll" : "UnpackEntry");
+    ExpectTooManyOpenFiles(RunWithFreeHandles(1, [&] {
+      fs::current_path(Path("out"));
+      if (all) {
+        UnpackAll(Path("src/two.tvk"));
+      } else {
+        UnpackEntry(Path("src/two.tvk"), 2);
+      }
+    }));
+    EXPECT_EQ(Names("out"), std::set<std::string>{"target.tvk"});
+  }
+}
+
+TEST_F(HandlesTest, PackingLeavesTheTargetAsItWas) {
+  // With no handle no source can be measured; with one the sources are
+  // measured one at a time, the temporary file takes the handle and the first
+  // source cannot be opened again to be copied.
+  for (const int free : {0, 1}) {
+    SCOPED_TRACE(std::to_string(free) + " free handles");
+    ExpectTooManyOpenFiles(RunWithFreeHandles(free, [&] {
+      PackList({Path("src/a.txt"), Path("src/b.txt")}, Path("out/target.tvk"));
+    }));
+    EXPECT_EQ(Names("out"), std::set<std::string>{"target.tvk"});
+    EXPECT_EQ(Read("out/target.tvk"), "the previous packed file");
+  }
+}
+
+}  // namespace
+}  // namespace tarvok::fault
