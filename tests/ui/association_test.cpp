@@ -11,10 +11,10 @@ namespace {
 
 using Keys = std::map<std::string, std::optional<std::string>>;
 
-class AssociationTest : public WindowTest {
+class AssociationTest : public FormTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    FormTest::SetUp();
     window.on_message = [this] { accessors_at_message.push_back(registry->accessors_alive); };
   }
   std::vector<int> accessors_at_message;
@@ -72,6 +72,10 @@ struct UnregistrateCase {
   Keys after;
 };
 
+void PrintTo(const UnregistrateCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class UnregistrateTest : public AssociationTest,
                          public ::testing::WithParamInterface<UnregistrateCase> {};
 
@@ -125,7 +129,7 @@ TEST_F(AssociationTest, LeaveTheWindowStateAlone) {
 }
 
 // Without a registry the command fails with a message of its own.
-TEST_F(WindowTest, MissingRegistryFails) {
+TEST_F(FormTest, MissingRegistryFails) {
   Tfrm_main without(window, [] { return std::unique_ptr<shell::RegistryKeys>(); });
   without.FormCreate();
   EXPECT_THROW(without.Button3Click(), ERegistryException);

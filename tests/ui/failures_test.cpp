@@ -24,7 +24,11 @@ struct ListingFailure {
   std::vector<std::string> names;
 };
 
-class FailedListingTest : public WindowTest,
+void PrintTo(const ListingFailure& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FailedListingTest : public FormTest,
                           public ::testing::WithParamInterface<std::tuple<ListingFailure, bool>> {
  protected:
   std::string MakeBroken(Broken broken) {
@@ -93,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedListingTest,
                          });
 
 // After a listing that failed, Cut selected and Cut all work on its path.
-TEST_F(WindowTest, CommandsWorkOnThePathOfAFailedListing) {
+TEST_F(FormTest, CommandsWorkOnThePathOfAFailedListing) {
   StartCollecting();
   const std::string cut = MakeCutFive("cut.tvk", "bravo");
   EXPECT_THROW(form.OpenChosenFile(cut), EInOutError);
@@ -110,7 +114,7 @@ TEST_F(WindowTest, CommandsWorkOnThePathOfAFailedListing) {
   ExpectState(cut, {"alpha"}, "Count: 5", 2);
 }
 
-TEST_F(WindowTest, FailedCutAllKeepsStateAndWrittenEntries) {
+TEST_F(FormTest, FailedCutAllKeepsStateAndWrittenEntries) {
   StartShowingFive();
   fs::copy_file(MakeCutFive("cut.tvk", "charlie"), five_, fs::copy_options::overwrite_existing);
   fs::current_path(root_ / "out");
@@ -120,7 +124,7 @@ TEST_F(WindowTest, FailedCutAllKeepsStateAndWrittenEntries) {
   EXPECT_EQ(FilesIn(root_ / "out"), (std::vector<std::string>{"alpha", "bravo"}));
 }
 
-TEST_F(WindowTest, FailedCutSelectedKeepsState) {
+TEST_F(FormTest, FailedCutSelectedKeepsState) {
   StartShowingFive();
   fs::remove(five_);
   window.selected = 3;
@@ -137,7 +141,7 @@ TEST_F(WindowTest, FailedCutSelectedKeepsState) {
   EXPECT_TRUE(FilesIn(root_ / "out").empty());
 }
 
-TEST_F(WindowTest, FailedCreateShowsNoCompleted) {
+TEST_F(FormTest, FailedCreateShowsNoCompleted) {
   StartCollecting();
   fs::remove(Path("two.txt"));
   window.save_answers = {Path("out/new.tvk")};
@@ -154,7 +158,7 @@ TEST_F(WindowTest, FailedCreateShowsNoCompleted) {
 
 // A job cancelled through the window's monitor ends the command with EAbort,
 // which the window passes over silently.
-TEST_F(WindowTest, CancelledJobsEndTheCommand) {
+TEST_F(FormTest, CancelledJobsEndTheCommand) {
   StartShowingFive();
   window.cancel_jobs = true;
 

@@ -12,6 +12,10 @@ struct PathCase {
   bool packed;
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) {
+  *out << '"' << c.path << '"';
+}
+
 class PackedFilePathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PackedFilePathTest, TellsByTheExtensionOfTheFinalComponent) {
@@ -46,7 +50,11 @@ struct ArgumentCase {
   bool lists_five;
 };
 
-class StartupTest : public WindowTest, public ::testing::WithParamInterface<ArgumentCase> {};
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StartupTest : public FormTest, public ::testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(StartupTest, ListsOnlyAFirstArgumentThatIsAPackedFile) {
   // pack.TVK is a real packed file, so only the extension's case keeps it out.
@@ -80,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StartupTest, ::testing::ValuesIn(kArgumentCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A bare name is listed as given, from the current working directory.
-TEST_F(WindowTest, StartupListsABareNameFromTheWorkingDirectory) {
+TEST_F(FormTest, StartupListsABareNameFromTheWorkingDirectory) {
   window.arguments = {"other.tvk"};
   form.FormCreate();
   ExpectState("other.tvk", kOtherNames, "Count: 2", 2);

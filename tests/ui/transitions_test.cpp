@@ -37,7 +37,11 @@ struct TransitionCase {
   std::vector<std::string> messages;
 };
 
-class TransitionTest : public WindowTest, public ::testing::WithParamInterface<TransitionCase> {
+void PrintTo(const TransitionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TransitionTest : public FormTest, public ::testing::WithParamInterface<TransitionCase> {
  protected:
   void Run(Event event) {
     switch (event) {
@@ -267,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TransitionTest, ::testing::ValuesIn(kTransitions
 
 // Cut all shows its message while the entry names are still listed, and
 // resets only once the message has been closed.
-TEST_F(WindowTest, CutAllResetsAfterItsMessage) {
+TEST_F(FormTest, CutAllResetsAfterItsMessage) {
   StartShowingFive();
   form.Button1Click();
   ASSERT_EQ(window.lines_at_message.size(), 1u);
@@ -276,7 +280,7 @@ TEST_F(WindowTest, CutAllResetsAfterItsMessage) {
 }
 
 // A listing leaves no line selected, so Cut selected is refused right after.
-TEST_F(WindowTest, ListingLeavesNoSelection) {
+TEST_F(FormTest, ListingLeavesNoSelection) {
   form.FormCreate();
   form.OpenChosenFile(Path("one.txt"));
   window.selected = 0;
@@ -287,7 +291,7 @@ TEST_F(WindowTest, ListingLeavesNoSelection) {
 }
 
 // The same file opened twice is collected twice and packed twice.
-TEST_F(WindowTest, SameFileTwiceIsPackedTwice) {
+TEST_F(FormTest, SameFileTwiceIsPackedTwice) {
   form.FormCreate();
   form.OpenChosenFile(Path("one.txt"));
   form.OpenChosenFile(Path("one.txt"));
@@ -299,7 +303,7 @@ TEST_F(WindowTest, SameFileTwiceIsPackedTwice) {
 }
 
 // The engine work runs inside the window's job, with its monitor.
-TEST_F(WindowTest, EngineWorkRunsAsJobs) {
+TEST_F(FormTest, EngineWorkRunsAsJobs) {
   window.arguments = {five_};
   form.FormCreate();
   EXPECT_EQ(window.jobs, 1);

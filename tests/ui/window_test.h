@@ -36,7 +36,7 @@ inline const std::vector<std::string> kFiveNames = {"alpha", "bravo", "charlie",
 // The entries of other.tvk.
 inline const std::vector<std::string> kOtherNames = {"x.bin", "y.bin"};
 
-class WindowTest : public ::testing::Test {
+class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     start_dir_ = fs::current_path();
