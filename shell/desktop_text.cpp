@@ -93,6 +93,13 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::string ExecCommand(const std::string& program) {
+  // GLib looks for the program before it turns "%%" back into "%", so it
+  // would never find one whose path holds "%": env starts that one.
+  if (program.find('%') != std::string::npos) return "env " + QuoteExecArgument(program);
+  return QuoteExecArgument(program);
+}
+
 std::string QuoteExecArgument(const std::string& argument) {
   std::string quoted = "\"";
   for (const char c : argument) {
@@ -179,7 +186,7 @@ std::string DesktopEntryText(const std::string& program,
       "Name=Tarvok\n"
       "Comment=Packer and unpacker\n"
       "Exec=" +
-      QuoteExecArgument(program) + " %f\n";
+      ExecCommand(program) + " %f\n";
   if (icon_name) text += "Icon=" + KeyFileString(*icon_name) + "\n";
   text += "Terminal=false\n";
   // The entry only opens packed files; the menus keep the installed one.

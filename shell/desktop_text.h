@@ -18,6 +18,9 @@ inline constexpr const char* kMimeType = "application/x-tarvok";
 // doubled, and then escaped once more as the key file's string value.
 std::string QuoteExecArgument(const std::string& argument);
 
+// The Exec key's command that starts the program, before its arguments.
+std::string ExecCommand(const std::string& program);
+
 // The program in an open command of the form "program" "%1", or nothing for
 // a command of any other form.
 std::optional<std::string> ProgramOfOpenCommand(const std::string& command);

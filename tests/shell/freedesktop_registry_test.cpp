@@ -1,0 +1,266 @@
+// Registrate and Unregistrate over the desktop's files in a scratch folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "shell/association.h"
+#include "shell/freedesktop_registry.h"
+#include "shell/program_icon.h"
+#include "support.h"
+
+namespace tarvok::shell {
+namespace {
+
+using test::ReadFile;
+using test::Snapshot;
+using test::WriteFile;
+
+const std::string kProgram = "/opt/tarvok/bin/tarvok";
+const char* const kPackage = "data/mime/packages/tarvok-registered.xml";
+const char* const kEntry = "data/applications/tarvok-registered.desktop";
+const char* const kIcon = "data/icons/hicolor/scalable/apps/tarvok-registered.svg";
+const char* const kRecord = "data/tarvok/file-type-keys";
+const char* const kMimeApps = "config/mimeapps.list";
+
+class RegistryFiles : public testing::Test {
+ public:
+  FreedesktopRegistry Registry() const { return FreedesktopRegistry(folders_.folders()); }
+  std::string Path(const std::string& relative) const { return scratch_.path() + "/" + relative; }
+  // Our files and the user's others, without the caches the tools make.
+  Snapshot Files() const {
+    Snapshot files = test::TakeSnapshot(scratch_.path());
+    std::erase_if(files, [](const auto& file) {
+      const std::string& path = file.first;
+      return (path.starts_with("data/mime/") && !path.starts_with("data/mime/packages/")) ||
+             path == "data/applications/mimeinfo.cache";
+    });
+    return files;
+  }
+  void WriteRow(const std::string& key, const std::string& value) {
+    FreedesktopRegistry registry = Registry();
+    ASSERT_TRUE(registry.OpenKey(key));
+    registry.WriteDefaultValue(value);
+    registry.CloseKey();
+  }
+
+  const std::string& scratch_path() const { return scratch_.path(); }
+
+ private:
+  test::ScratchFolder scratch_;
+  test::UserFoldersIn folders_{scratch_.path()};
+};
+
+TEST_F(RegistryFiles, RegistrateWritesTheDesktopsFiles) {
+  FreedesktopRegistry registry = Registry();
+  EXPECT_EQ(Registrate(registry, kProgram), "Files was associated!");
+
+  const Snapshot files = Files();
+  EXPECT_EQ(files.at(kPackage),
+            MimePackageText(std::string("Files packed by Bandro"), std::string(kIconName)));
+  EXPECT_EQ(files.at(kEntry), DesktopEntryText(kProgram, std::string(kIconName)));
+  EXPECT_EQ(files.at(kIcon), std::string(ProgramIconSvg()));
+  EXPECT_EQ(files.at(kMimeApps),
+            "[Default Applications]\napplication/x-tarvok=tarvok-registered.desktop\n");
+  EXPECT_TRUE(files.count(kRecord));
+  EXPECT_EQ(files.size(), 5u);
+  // The caches were rebuilt.
+  EXPECT_TRUE(ReadFile(Path("data/mime/mime.cache")));
+  EXPECT_NE(ReadFile(Path("data/applications/mimeinfo.cache"))
+                .value_or("")
+                .find("application/x-tarvok=tarvok-registered.desktop;"),
+            std::string::npos);
+}
+
+// The rows arrive one at a time; after each the files agree with each other.
+TEST_F(RegistryFiles, EachRowLeavesConsistentFiles) {
+  WriteRow(".tvk", "file TVK");
+  Snapshot files = Files();
+  EXPECT_EQ(files.at(kPackage), MimePackageText(std::nullopt, std::nullopt));
+  EXPECT_FALSE(files.count(kEntry) || files.count(kIcon) || files.count(kMimeApps));
+
+  WriteRow("file TVK", "Files packed by Bandro");
+  EXPECT_EQ(Files().at(kPackage),
+            MimePackageText(std::string("Files packed by Bandro"), std::nullopt));
+
+  WriteRow("file TVK\\DefaultIcon", kProgram + ", 1");
+  files = Files();
+  EXPECT_EQ(files.at(kPackage),
+            MimePackageText(std::string("Files packed by Bandro"), std::string(kIconName)));
+  EXPECT_TRUE(files.count(kIcon));
+  EXPECT_FALSE(files.count(kEntry) || files.count(kMimeApps));
+
+  // Keys compare without regard to case, as in the registry.
+  WriteRow("FILE tvk\\shell\\open\\command", "\"" + kProgram + "\" \"%1\"");
+  files = Files();
+  EXPECT_EQ(files.at(kEntry), DesktopEntryText(kProgram, std::string(kIconName)));
+  EXPECT_TRUE(files.count(kMimeApps));
+}
+
+TEST_F(RegistryFiles, RefusesWhatTheDesktopCannotHold) {
+  FreedesktopRegistry registry = Registry();
+  EXPECT_FALSE(registry.OpenKey("file TVK\\Shell\\Edit\\Command"));
+  EXPECT_FALSE(registry.OpenKey(".zip"));
+  const struct {
+    const char* key;
+    std::string value;
+    const char* message;
+  } refused[] = {
+      {".tvk", "file ZIP",
+       "Failed to set data for '.tvk': the desktop knows no file type 'file ZIP'"},
+      {"file TVK\\Shell\\Open\\Command", "/usr/bin/tarvok %1",
+       "Failed to set data for 'file TVK\\Shell\\Open\\Command': the command is not of the form "
+       "\"program\" \"%1\""},
+      {"file TVK\\Shell\\Open\\Command", "\"/j\xfcrgen/tarvok\" \"%1\"",
+       "Failed to set data for 'file TVK\\Shell\\Open\\Command': the text is not valid UTF-8"},
+  };
+  for (const auto& row : refused) {
+    ASSERT_TRUE(registry.OpenKey(row.key));
+    try {
+      registry.WriteDefaultValue(row.value);
+      ADD_FAILURE() << "no failure for " << row.value;
+    } catch (const ERegistryException& failure) {
+      EXPECT_EQ(std::string(failure.what()), row.message);
+    }
+    registry.CloseKey();
+  }
+  EXPECT_TRUE(Files().empty());
+}
+
+// Part of a test: a step before the command, or the command itself.
+using Step = std::function<void(RegistryFiles&, FreedesktopRegistry&)>;
+
+const Step kRegistrate = [](RegistryFiles&, FreedesktopRegistry& registry) {
+  EXPECT_EQ(Registrate(registry, kProgram), "Files was associated!");
+};
+
+struct EdgeCase {
+  const char* name;
+  std::vector<Step> before;
+  bool registrate;      // the command: Registrate, or else Unregistrate
+  const char* message;  // what the command shows
+  // Checks the files before and after the command.
+  std::function<void(const Snapshot& before, const Snapshot& after)> check;
+};
+
+const std::string kOthersMimeApps =
+    "[Default Applications]\ntext/plain=gedit.desktop\napplication/x-tarvok=ark.desktop;\n"
+    "\n[Added Associations]\napplication/x-tarvok=ark.desktop;\n";
+const std::string kOthersOnlyMimeApps =
+    "[Default Applications]\ntext/plain=gedit.desktop\n"
+    "\n[Added Associations]\napplication/x-tarvok=ark.desktop;\n";
+
+// The user's other files, which no command may touch.
+const Snapshot kOtherFiles = {
+    {"data/applications/ark.desktop",
+     "[Desktop Entry]\nType=Application\nName=Ark\nExec=ark %f\nMimeType=application/x-tarvok;\n"},
+    {"data/mime/packages/other.xml",
+     "<?xml version=\"1.0\"?>\n"
+     "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\"/>\n"},
+    {"data/icons/hicolor/scalable/apps/other.svg", "<svg/>"},
+};
+
+const std::vector<Step> kWriteOtherFiles = {
+    [](RegistryFiles& test, FreedesktopRegistry&) {
+      for (const auto& [path, content] : kOtherFiles) WriteFile(test.Path(path), content);
+      WriteFile(test.Path(kMimeApps), kOthersMimeApps);
+    },
+};
+
+std::vector<Step> Concat(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class EdgeCases : public RegistryFiles, public testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(EdgeCases, FilesAndMessage) {
+  const EdgeCase& c = GetParam();
+  FreedesktopRegistry registry = Registry();
+  for (const Step& step : c.before) step(*this, registry);
+  const Snapshot before = Files();
+  if (c.registrate) {
+    EXPECT_EQ(Registrate(registry, kProgram), c.message);
+  } else {
+    EXPECT_EQ(Unregistrate(registry), c.message);
+  }
+  c.check(before, Files());
+}
+
+const auto kUnchanged = [](const Snapshot& before, const Snapshot& after) {
+  EXPECT_EQ(after, before);
+};
+
+const auto kOnlyOthersLeft = [](const Snapshot&, const Snapshot& after) {
+  Snapshot expected = kOtherFiles;
+  expected[kMimeApps] = kOthersOnlyMimeApps;
+  EXPECT_EQ(after, expected);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EdgeCases,
+    testing::Values(
+        EdgeCase{"RegistrateTwiceGivesTheSameFiles",
+                 {kRegistrate},
+                 true,
+                 "Files was associated!",
+                 kUnchanged},
+        EdgeCase{"UnregistrateWithNothingRegistered",
+                 {},
+                 false,
+                 "Files is not associated!",
+                 [](const Snapshot&, const Snapshot& after) { EXPECT_TRUE(after.empty()); }},
+        EdgeCase{"UnregistrateLeavesALoneDesktopEntry",
+                 {[](RegistryFiles& test, FreedesktopRegistry& registry) {
+                   kRegistrate(test, registry);
+                   EXPECT_EQ(registry.DeleteKeyTree(".tvk"), DeleteResult::kRemoved);
+                 }},
+                 false,
+                 "Files is not associated!",
+                 [](const Snapshot& before, const Snapshot& after) {
+                   EXPECT_EQ(after, before);
+                   EXPECT_TRUE(after.count(kEntry));
+                 }},
+        EdgeCase{
+            "UnregistrateWithOnlyTheMimePackage",
+            {[](RegistryFiles& test, FreedesktopRegistry&) { test.WriteRow(".tvk", "file TVK"); }},
+            false,
+            "Files was unassociated!",
+            [](const Snapshot&, const Snapshot& after) { EXPECT_TRUE(after.empty()); }},
+        EdgeCase{"RegistrateTakesOverFromAnotherProgram", kWriteOtherFiles, true,
+                 "Files was associated!",
+                 [](const Snapshot& before, const Snapshot& after) {
+                   EXPECT_EQ(after.at(kMimeApps),
+                             "[Default Applications]\ntext/plain=gedit.desktop\n"
+                             "application/x-tarvok=tarvok-registered.desktop\n"
+                             "\n[Added Associations]\napplication/x-tarvok=ark.desktop;\n");
+                   for (const auto& [path, content] : before) {
+                     if (path != kMimeApps) {
+                       EXPECT_EQ(after.at(path), content) << path;
+                     }
+                   }
+                 }},
+        EdgeCase{"UnregistrateRemovesOnlyOurs", Concat(kWriteOtherFiles, {kRegistrate}), false,
+                 "Files was unassociated!", kOnlyOthersLeft},
+        EdgeCase{"UnregistrateAlsoWhenTheKeyRecordIsLost",
+                 Concat(kWriteOtherFiles, {kRegistrate,
+                                           [](RegistryFiles& test, FreedesktopRegistry&) {
+                                             std::remove(test.Path(kRecord).c_str());
+                                           }}),
+                 false, "Files was unassociated!", kOnlyOthersLeft},
+        EdgeCase{"RegistrateAfterUnregistrateWritesEverythingAgain",
+                 {kRegistrate,
+                  [](RegistryFiles&, FreedesktopRegistry& registry) {
+                    EXPECT_EQ(Unregistrate(registry), "Files was unassociated!");
+                  }},
+                 true,
+                 "Files was associated!",
+                 [](const Snapshot&, const Snapshot& after) {
+                   EXPECT_EQ(after.size(), 5u);
+                   EXPECT_TRUE(after.count(kPackage) && after.count(kEntry) && after.count(kIcon) &&
+                               after.count(kMimeApps));
+                 }}),
+    [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarvok::shell

@@ -1,0 +1,91 @@
+// Folders that the user may not write, as an unprivileged user (root would
+// write them all the same).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shell/association.h"
+#include "shell/freedesktop_registry.h"
+#include "support.h"
+
+namespace tarvok::shell {
+namespace {
+
+using test::RunAsNobody;
+
+class Unprivileged : public testing::Test {
+ protected:
+  std::string Path(const std::string& relative) const { return scratch_.path() + "/" + relative; }
+  // A folder of root's that others may enter but not write.
+  void LockedFolder(const std::string& relative) const {
+    ASSERT_EQ(::mkdir(Path(relative).c_str(), 0755), 0);
+    if (::geteuid() != 0) {
+      ASSERT_EQ(::chmod(Path(relative).c_str(), 0555), 0);
+    }
+  }
+  FreedesktopRegistry Registry() const { return FreedesktopRegistry(folders_.folders()); }
+
+  test::ScratchFolder scratch_;
+  test::UserFoldersIn folders_{scratch_.path()};
+};
+
+// Registrate with the message of its failure, or "done: " and its message.
+std::string RegistrateAsNobody(const FreedesktopRegistry& prototype) {
+  return RunAsNobody([&] {
+    FreedesktopRegistry registry = prototype;
+    try {
+      return "done: " + Registrate(registry, "/usr/bin/tarvok");
+    } catch (const ERegistryException& failure) {
+      return std::string(failure.what());
+    }
+  });
+}
+
+TEST_F(Unprivileged, UnwritableDataFolderFailsAtTheFirstRow) {
+  LockedFolder("data");
+  EXPECT_EQ(RegistrateAsNobody(Registry()),
+            "Failed to set data for '.tvk': cannot create the folder '" + Path("data/mime") +
+                "' (Permission denied)");
+  EXPECT_TRUE(test::TakeSnapshot(scratch_.path()).empty());
+}
+
+TEST_F(Unprivileged, UnwritableConfigFolderFailsAtTheCommandRow) {
+  LockedFolder("config");
+  EXPECT_EQ(
+      RegistrateAsNobody(Registry()),
+      "Failed to set data for 'file TVK\\Shell\\Open\\Command': cannot create a file beside '" +
+          Path("config/mimeapps.list") + "' (Permission denied)");
+  // The rows before stay written.
+  EXPECT_TRUE(test::ReadFile(Registry().MimePackagePath()));
+  EXPECT_TRUE(test::ReadFile(Registry().IconPath()));
+  EXPECT_FALSE(test::ReadFile(Path("config/mimeapps.list")));
+}
+
+TEST_F(Unprivileged, RegistrationThatCannotBeRemovedIsAFailure) {
+  const FreedesktopRegistry prototype = Registry();
+  const std::string packages = Path("data/mime/packages");
+  const std::string outcome = RunAsNobody([&] {
+    FreedesktopRegistry registry = prototype;
+    std::string messages = Registrate(registry, "/usr/bin/tarvok");
+    if (::chmod(packages.c_str(), 0555) != 0) return std::string("chmod failed");
+    try {
+      messages += " " + Unregistrate(registry);
+    } catch (const ERegistryException& failure) {
+      messages += std::string(" failure: ") + failure.what();
+    }
+    const bool kept =
+        test::ReadFile(registry.MimePackagePath()) && test::ReadFile(registry.DesktopEntryPath());
+    messages += kept ? " kept" : " lost";
+    // Once the folder may be written again, the registration goes.
+    ::chmod(packages.c_str(), 0755);
+    return messages + " " + Unregistrate(registry);
+  });
+  EXPECT_EQ(outcome,
+            "Files was associated! failure: Failed to remove the registry key '.tvk' kept "
+            "Files was unassociated!");
+  EXPECT_FALSE(test::ReadFile(Registry().MimePackagePath()));
+  EXPECT_FALSE(test::ReadFile(Registry().DesktopEntryPath()));
+}
+
+}  // namespace
+}  // namespace tarvok::shell
