@@ -1,0 +1,244 @@
+// The platform's dialogs as the window sets them up, answered through the
+// widgets a user would use: the file dialogs, the message dialog and the
+// error box.
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "tests/ui/qt/window_fixture.h"
+
+namespace tarvok::ui::testing {
+namespace {
+
+class DialogsTest : public FormTest {
+ protected:
+  std::unique_ptr<Dialogs> dialogs_ = MakeQtDialogs();
+};
+
+FileDialogRequest OpenRequest(QString start_file = {}) {
+  return {FileDialogRequest::Kind::kOpen,
+          {"Tarvok packed file (*.tvk)", "Others (*)"},
+          {},
+          std::move(start_file)};
+}
+
+FileDialogRequest SaveRequest(QString start_file = {}) {
+  return {
+      FileDialogRequest::Kind::kSave, {"Tarvok packed file (*.tvk)"}, "tvk", std::move(start_file)};
+}
+
+// Types the name into the dialog's file-name field and accepts it as Enter
+// would, noting any question that comes up before the dialog closes.
+void TypeAndAccept(QFileDialog* dialog, const QString& name, bool* asked) {
+  auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(field, nullptr);
+  field->setText(name);
+  const auto question_watch = AnswerModal<QMessageBox>([asked](QMessageBox* question) {
+    *asked = true;
+    question->accept();
+  });
+  QTest::keyClick(field, Qt::Key_Return);
+}
+
+TEST_F(DialogsTest, OpenDialogOffersBothFiltersTheFirstSelectedAndTakesAnExistingFile) {
+  WriteFile(root_ / "notes.txt", "n");
+  QStringList filters, selected_filter;
+  QFileDialog::FileMode mode{};
+  const auto watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+    filters = dialog->nameFilters();
+    selected_filter = {dialog->selectedNameFilter()};
+    mode = dialog->fileMode();
+    dialog->setDirectory(Q(root_));
+    bool asked = false;
+    TypeAndAccept(dialog, "notes.txt", &asked);
+  });
+  const std::optional<QString> chosen = dialogs_->RunFileDialog(nullptr, OpenRequest());
+  EXPECT_EQ(filters, QStringList({"Tarvok packed file (*.tvk)", "Others (*)"}));
+  EXPECT_EQ(selected_filter, QStringList({"Tarvok packed file (*.tvk)"}));
+  EXPECT_EQ(mode, QFileDialog::ExistingFile);
+  EXPECT_EQ(chosen, Q(root_ / "notes.txt"));
+}
+
+TEST_F(DialogsTest, FileDialogStartsWithTheFileChosenLast) {
+  WriteFile(root_ / "last.tvk", "");
+  QStringList shown;
+  const auto watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+    shown = dialog->selectedFiles();
+    dialog->reject();
+  });
+  EXPECT_EQ(dialogs_->RunFileDialog(nullptr, OpenRequest(Q(root_ / "last.tvk"))), std::nullopt);
+  EXPECT_EQ(shown, QStringList({Q(root_ / "last.tvk")}));
+}
+
+TEST_F(DialogsTest, SaveDialogAddsTvkToANameWithoutExtensionAndAsksNoOverwriteQuestion) {
+  WriteFile(root_ / "existing.tvk", "old");
+  const struct {
+    const char* typed;
+    const char* yielded;
+  } cases[] = {
+      {"backup", "backup.tvk"},
+      {"backup.dat", "backup.dat"},
+      {"existing.tvk", "existing.tvk"},
+  };
+  for (const auto& c : cases) {
+    bool asked = false;
+    const auto watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+      EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+      EXPECT_EQ(dialog->nameFilters(), QStringList({"Tarvok packed file (*.tvk)"}));
+      dialog->setDirectory(Q(root_));
+      TypeAndAccept(dialog, c.typed, &asked);
+    });
+    EXPECT_EQ(dialogs_->RunFileDialog(nullptr, SaveRequest()), Q(root_ / c.yielded)) << c.typed;
+    EXPECT_FALSE(asked) << c.typed;
+  }
+}
+
+// The window's own use of the save dialog: the name typed gets its
+// extension, the packed file is written there and the working directory
+// follows the choice.
+TEST_F(DialogsTest, CreateThroughThePlatformDialogs) {
+  fs::create_directories(root_ / "src");
+  fs::create_directories(root_ / "target");
+  WriteFile(root_ / "src/a.txt", "alpha");
+  MainWindow window({{}, "/usr/bin/tarvok"}, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* open = window.findChild<QPushButton*>("bt_open");
+  auto* create = window.findChild<QPushButton*>("bt_create");
+
+  auto watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->setDirectory(Q(root_ / "src"));
+    bool asked = false;
+    TypeAndAccept(dialog, "a.txt", &asked);
+  });
+  QTest::mouseClick(open, Qt::LeftButton);
+  EXPECT_EQ(window.LineCount(), 1);
+  EXPECT_EQ(fs::current_path(), root_ / "src");
+
+  QString message;
+  std::unique_ptr<ModalAnswer> message_watch;
+  watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->setDirectory(Q(root_ / "target"));
+    bool asked = false;
+    TypeAndAccept(dialog, "backup", &asked);
+    // The message comes up once the dialog has closed.
+    message_watch = AnswerModal<QDialog>([&](QDialog* shown) {
+      message = shown->findChild<QLabel*>("MessageText")->text();
+      QTest::keyClick(shown, Qt::Key_Return);
+    });
+  });
+  QTest::mouseClick(create, Qt::LeftButton);
+  EXPECT_EQ(message, "Completed!");
+  EXPECT_TRUE(fs::exists(root_ / "target/backup.tvk"));
+  EXPECT_EQ(fs::current_path(), root_ / "target");
+}
+
+// Every way of answering the message dialog closes it.
+TEST_F(DialogsTest, MessageDialogClosesByEnterEscOkAndTheCloseBox) {
+  const std::vector<std::pair<const char*, std::function<void(QDialog*)>>> ways = {
+      {"Enter", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); }},
+      {"Esc", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+      {"OK",
+       [](QDialog* d) {
+         QTest::mouseClick(d->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+       }},
+      {"close box", [](QDialog* d) { d->close(); }},
+  };
+  for (const auto& [way, answer] : ways) {
+    bool answered = false;
+    const auto watch = AnswerModal<QDialog>([&, answer = answer](QDialog* dialog) {
+      answered = true;
+      answer(dialog);
+      // Should that way fail, the test ends the dialog and says so.
+      QTimer::singleShot(0, dialog, [dialog, way = way] {
+        if (dialog->isVisible()) {
+          ADD_FAILURE() << way << " left the message dialog open";
+          dialog->done(0);
+        }
+      });
+    });
+    dialogs_->ShowMessage(nullptr, "Completed!");
+    EXPECT_TRUE(answered) << way;
+  }
+}
+
+TEST_F(DialogsTest, MessageDialogIsCentredCaptionedAndWithoutIcon) {
+  QRect frame, screen;
+  QString title, text;
+  bool modal = false, default_ok = false, icon = false;
+  int buttons = 0;
+  const auto watch = AnswerModal<QDialog>([&](QDialog* dialog) {
+    frame = dialog->frameGeometry();
+    screen = dialog->screen()->geometry();
+    title = dialog->windowTitle();
+    modal = dialog->isModal();
+    text = dialog->findChild<QLabel*>("MessageText")->text();
+    const auto all = dialog->findChildren<QPushButton*>();
+    buttons = static_cast<int>(all.size());
+    default_ok = all.size() == 1 && all[0]->isDefault() && all[0]->text() == "OK";
+    for (QLabel* label : dialog->findChildren<QLabel*>()) icon = icon || !label->pixmap().isNull();
+    dialog->accept();
+  });
+  dialogs_->ShowMessage(nullptr, "File extracted!");
+  EXPECT_EQ(title, "Tarvok");
+  EXPECT_EQ(text, "File extracted!");
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(buttons, 1);
+  EXPECT_TRUE(default_ok);
+  EXPECT_FALSE(icon);
+  EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
+  EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
+}
+
+TEST_F(DialogsTest, MessageTextWrapsAtHalfTheScreenWidth) {
+  const QString long_text = QString("word ").repeated(200).trimmed();
+  const struct {
+    QString text;
+    bool wraps;
+  } cases[] = {{"Completed!", false}, {long_text, true}};
+  for (const auto& c : cases) {
+    int width = 0, height = 0, half_screen = 0, line = 0;
+    const auto watch = AnswerModal<QDialog>([&](QDialog* dialog) {
+      auto* label = dialog->findChild<QLabel*>("MessageText");
+      width = label->width();
+      height = label->height();
+      line = label->fontMetrics().lineSpacing();
+      half_screen = dialog->screen()->geometry().width() / 2;
+      dialog->accept();
+    });
+    dialogs_->ShowMessage(nullptr, c.text);
+    EXPECT_LE(width, half_screen);
+    if (c.wraps) {
+      EXPECT_GT(width, half_screen * 3 / 4);
+      EXPECT_GT(height, 3 * line);
+    } else {
+      EXPECT_LT(height, 2 * line);
+    }
+  }
+}
+
+TEST_F(DialogsTest, ErrorBoxShowsTheErrorIconTitleTextAndOk) {
+  QMessageBox::Icon icon{};
+  QString title, text;
+  QMessageBox::StandardButtons buttons;
+  Qt::TextFormat format{};
+  const auto watch = AnswerModal<QMessageBox>([&](QMessageBox* box) {
+    icon = box->icon();
+    format = box->textFormat();
+    title = box->windowTitle();
+    text = box->text();
+    buttons = box->standardButtons();
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  dialogs_->ShowError(nullptr, "File not found. <b>not bold</b>");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(title, "Tarvok");
+  EXPECT_EQ(text, "File not found. <b>not bold</b>");
+  EXPECT_EQ(buttons, QMessageBox::Ok);
+  EXPECT_EQ(format, Qt::PlainText);
+}
+
+}  // namespace
+}  // namespace tarvok::ui::testing

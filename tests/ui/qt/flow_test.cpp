@@ -1,0 +1,284 @@
+// Whole uses of the window by clicks and double-clicks, the dialogs answered
+// by the test: packing, opening, unpacking, the failures' error box, drops
+// and the file-type buttons.
+#include <QDropEvent>
+#include <QMimeData>
+#include <map>
+
+#include "shell/association.h"
+#include "tests/ui/qt/window_fixture.h"
+
+namespace tarvok::ui::testing {
+namespace {
+
+class FlowTest : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    fs::create_directories(root_ / "src");
+    fs::create_directories(root_ / "out");
+    WriteFile(root_ / "src/a.txt", "alpha text\n");
+    WriteFile(root_ / "src/b.bin", std::string("\x00\x01\x5c\xff binary", 11));
+  }
+};
+
+TEST_F(FlowTest, CollectTwoFilesCreateOpenTheResultAndUnpack) {
+  MakeWindow();
+  const fs::path a = root_ / "src/a.txt", b = root_ / "src/b.bin", pack = root_ / "out/pack.tvk";
+
+  script_->file_answers = {Q(a), Q(b)};
+  Click("bt_open");
+  Click("bt_open");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{a.string(), b.string()}));
+  EXPECT_EQ(LabelText(), "Count: 2");
+  // Both times the open dialog, the second starting with the first choice.
+  ASSERT_EQ(script_->file_requests.size(), 2u);
+  for (const FileDialogRequest& request : script_->file_requests) {
+    EXPECT_EQ(request.kind, FileDialogRequest::Kind::kOpen);
+    EXPECT_EQ(request.filters, QStringList({"Tarvok packed file (*.tvk)", "Others (*)"}));
+    EXPECT_TRUE(request.default_suffix.isEmpty());
+  }
+  EXPECT_TRUE(script_->file_requests[0].start_file.isEmpty());
+  EXPECT_EQ(script_->file_requests[1].start_file, Q(a));
+  EXPECT_EQ(fs::current_path(), root_ / "src");
+
+  script_->file_answers = {Q(pack)};
+  Click("bt_create");
+  const FileDialogRequest& save = script_->file_requests.back();
+  EXPECT_EQ(save.kind, FileDialogRequest::Kind::kSave);
+  EXPECT_EQ(save.filters, QStringList({"Tarvok packed file (*.tvk)"}));
+  EXPECT_EQ(save.default_suffix, "tvk");
+  EXPECT_EQ(script_->messages, (std::vector<QString>{"Completed!"}));
+  EXPECT_TRUE(script_->errors.empty());
+  ASSERT_TRUE(fs::exists(pack));
+  EXPECT_EQ(fs::current_path(), root_ / "out");
+  // Create changes nothing in the window.
+  EXPECT_EQ(Lines(), (std::vector<std::string>{a.string(), b.string()}));
+
+  script_->file_answers = {Q(pack)};
+  Click("bt_open");
+  EXPECT_EQ(script_->file_requests.back().start_file, Q(b));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"a.txt", "b.bin"}));
+  EXPECT_EQ(LabelText(), "Count: 2");
+  EXPECT_EQ(window_->SelectedIndex(), -1);
+
+  // Cut selected on the second line writes that entry alone, beside the
+  // packed file, where the working directory now is.
+  ClickLine(1);
+  Click("bt_cut");
+  EXPECT_EQ(script_->messages.back(), "File extracted!");
+  EXPECT_EQ(ReadFile(root_ / "out/b.bin"), ReadFile(b));
+  EXPECT_FALSE(fs::exists(root_ / "out/a.txt"));
+
+  // A double-click on the first line does the same for it.
+  DoubleClickLine(0);
+  EXPECT_EQ(script_->messages.back(), "File extracted!");
+  EXPECT_EQ(ReadFile(root_ / "out/a.txt"), ReadFile(a));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"a.txt", "b.bin"}));
+
+  // Cut all writes every entry; the list is emptied only after its message.
+  fs::remove(root_ / "out/a.txt");
+  fs::remove(root_ / "out/b.bin");
+  int lines_during_message = -1;
+  script_->on_message = [&](const QString&) { lines_during_message = window_->LineCount(); };
+  Click("Button1");
+  EXPECT_EQ(script_->messages.back(), "File extracted!");
+  EXPECT_EQ(lines_during_message, 2);
+  EXPECT_EQ(ReadFile(root_ / "out/a.txt"), ReadFile(a));
+  EXPECT_EQ(ReadFile(root_ / "out/b.bin"), ReadFile(b));
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(LabelText(), "Count: 0");
+  EXPECT_TRUE(window_->form().PackedFilePath().empty());
+  EXPECT_TRUE(script_->errors.empty());
+}
+
+TEST_F(FlowTest, ClearEmptiesAShownPackedFile) {
+  const fs::path pack =
+      MakePacked(root_ / "src/pack.tvk", {root_ / "src/a.txt", root_ / "src/b.bin"});
+  MakeWindow({pack.string()});
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"a.txt", "b.bin"}));
+  Click("Button2");
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(LabelText(), "Count: 0");
+  Click("Button1");
+  EXPECT_EQ(script_->messages, (std::vector<QString>{"Can't unpack this!"}));
+  EXPECT_TRUE(script_->file_requests.empty());
+}
+
+TEST_F(FlowTest, CancelledDialogsChangeNothing) {
+  MakeWindow();
+  script_->file_answers = {Q(root_ / "src/a.txt"), std::nullopt, std::nullopt};
+  Click("bt_open");
+  Click("bt_open");
+  Click("bt_create");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{(root_ / "src/a.txt").string()}));
+  EXPECT_EQ(LabelText(), "Count: 1");
+  EXPECT_TRUE(script_->messages.empty());
+  EXPECT_EQ(fs::current_path(), root_ / "src");
+  // A cancelled dialog forgets nothing: the next starts with the last choice.
+  script_->file_answers = {std::nullopt};
+  Click("bt_open");
+  EXPECT_EQ(script_->file_requests.back().start_file, Q(root_ / "src/a.txt"));
+}
+
+// Each button reaches its own handler: with nothing collected or shown, each
+// command answers with its own refusal.
+TEST_F(FlowTest, EachCommandButtonRefusesOnAnEmptyWindowInItsOwnWords) {
+  const struct {
+    const char* button;
+    const char* message;
+  } cases[] = {
+      {"bt_create", "Can't create packed file from nothing!"},
+      {"bt_cut", "Cant't unpack this!"},
+      {"Button1", "Can't unpack this!"},
+  };
+  MakeWindow();
+  for (const auto& c : cases) {
+    script_->messages.clear();
+    Click(c.button);
+    EXPECT_EQ(script_->messages, (std::vector<QString>{c.message})) << c.button;
+  }
+  EXPECT_TRUE(script_->file_requests.empty());
+  EXPECT_TRUE(script_->errors.empty());
+}
+
+TEST_F(FlowTest, FailureInACommandShowsTheErrorBoxAndTheWindowGoesOn) {
+  MakeWindow();
+  const fs::path gone = root_ / "src/gone.txt";
+  WriteFile(gone, "soon removed");
+  script_->file_answers = {Q(gone), Q(root_ / "out/never.tvk")};
+  Click("bt_open");
+  fs::remove(gone);
+  Click("bt_create");
+  EXPECT_EQ(script_->errors, (std::vector<QString>{"File not found."}));
+  EXPECT_TRUE(script_->messages.empty());
+  EXPECT_FALSE(fs::exists(root_ / "out/never.tvk"));
+
+  // The window still works.
+  Click("Button2");
+  EXPECT_EQ(LabelText(), "Count: 0");
+}
+
+TEST_F(FlowTest, FailureInFormCreateShowsTheErrorBoxAndTheWindowStillComesUp) {
+  MainWindow& window = MakeWindow({(root_ / "missing.tvk").string()});
+  EXPECT_EQ(script_->errors, (std::vector<QString>{"File not found."}));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(LabelText(), "Count: 0");
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(FlowTest, DamagedPackedFileShowsTheEngineMessageWithAFullStop) {
+  const fs::path pack =
+      MakePacked(root_ / "src/pack.tvk", {root_ / "src/a.txt", root_ / "src/b.bin"});
+  const std::string bytes = ReadFile(pack);
+  WriteFile(pack, bytes.substr(0, bytes.size() - 3));
+  MakeWindow();
+  script_->file_answers = {Q(pack)};
+  Click("bt_open");
+  EXPECT_EQ(script_->errors, (std::vector<QString>{"Read beyond end of file."}));
+  EXPECT_TRUE(script_->messages.empty());
+  // The failed listing leaves its path shown, and the window goes on.
+  EXPECT_EQ(window_->form().PackedFilePath(), pack.string());
+  Click("Button2");
+  EXPECT_EQ(LabelText(), "Count: 0");
+}
+
+// What a drop of the given uri-list on the window delivers.
+void DropOn(QWidget& window, const QByteArray& uri_list) {
+  QMimeData data;
+  data.setData("text/uri-list", uri_list);
+  const QPointF at(200, 150);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  ASSERT_TRUE(drop.isAccepted());
+  QApplication::processEvents();
+}
+
+TEST_F(FlowTest, DroppedFilesAreTakenInOrderAsIfChosenInTheOpenDialog) {
+  const std::string odd = (root_ / "src").string() + "/odd\xff\xfe.txt";
+  WriteFile(odd, "not UTF-8");
+  MakeWindow();
+  const QByteArray folder =
+      QByteArray::fromStdString((root_ / "src").string()).toPercentEncoding("/");
+  DropOn(*window_, "file://" + folder + "/b.bin\r\nfile://" + folder + "/odd%FF%FE.txt\r\n" +
+                       "file://" + folder + "\r\n");
+  // The folder itself is no file and is passed over.
+  EXPECT_EQ(Lines(), (std::vector<std::string>{(root_ / "src/b.bin").string(), odd}));
+  EXPECT_EQ(LabelText(), "Count: 2");
+  EXPECT_EQ(fs::current_path(), root_ / "src");
+
+  const fs::path pack = MakePacked(root_ / "out/pack.tvk", {root_ / "src/a.txt"});
+  fs::current_path(root_);
+  DropOn(*window_, "file://" + QByteArray::fromStdString(pack.string()) + "\r\n");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"a.txt"}));
+  EXPECT_EQ(fs::current_path(), root_ / "out");
+  // The open dialog then starts with the dropped file.
+  script_->file_answers = {std::nullopt};
+  Click("bt_open");
+  EXPECT_EQ(script_->file_requests.back().start_file, Q(pack));
+}
+
+TEST(UriListTest, YieldsLocalPathsAsBytesInOrder) {
+  const struct {
+    const char* list;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"file:///tmp/a%20b.txt\r\nfile:///tmp/c.tvk\r\n", {"/tmp/a b.txt", "/tmp/c.tvk"}},
+      {"file://localhost/srv/x\n", {"/srv/x"}},
+      {"file:/single/slash", {"/single/slash"}},
+      {"# comment\r\nfile:///k%FF\r\n", {"/k\xff"}},
+      {"file://elsewhere/srv/x\r\nhttp://example.org/y\r\nfile:relative\r\n", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocalPathsOfUriList(c.list), c.paths) << c.list;
+}
+
+// A registry in memory: the keys with their default values.
+class MemoryRegistry final : public shell::RegistryKeys {
+ public:
+  explicit MemoryRegistry(std::map<std::string, std::string>& keys) : keys_(keys) {}
+  bool OpenKey(const std::string& key_path) override {
+    open_ = key_path;
+    keys_.try_emplace(key_path);
+    return true;
+  }
+  void WriteDefaultValue(const std::string& text) override { keys_[open_] = text; }
+  void CloseKey() override { open_.clear(); }
+  shell::DeleteResult DeleteKeyTree(const std::string& key_path) override {
+    bool found = false;
+    for (auto it = keys_.begin(); it != keys_.end();) {
+      if (it->first == key_path || it->first.rfind(key_path + "\\", 0) == 0) {
+        it = keys_.erase(it);
+        found = true;
+      } else {
+        ++it;
+      }
+    }
+    return found ? shell::DeleteResult::kRemoved : shell::DeleteResult::kAbsent;
+  }
+
+ private:
+  std::map<std::string, std::string>& keys_;
+  std::string open_;
+};
+
+TEST_F(FlowTest, RegistrateAndUnregistrateButtonsReachTheRegistry) {
+  std::map<std::string, std::string> keys;
+  MakeWindow({}, [&keys] { return std::make_unique<MemoryRegistry>(keys); });
+  Click("Button3");
+  EXPECT_EQ(script_->messages.back(), "Files was associated!");
+  EXPECT_EQ(keys[".tvk"], "file TVK");
+  EXPECT_NE(keys["file TVK\\Shell\\Open\\Command"].find("/opt/tarvok/bin/tarvok"),
+            std::string::npos);
+  Click("Button4");
+  EXPECT_EQ(script_->messages.back(), "Files was unassociated!");
+  EXPECT_TRUE(keys.empty());
+  Click("Button4");
+  EXPECT_EQ(script_->messages.back(), "Files is not associated!");
+}
+
+}  // namespace
+}  // namespace tarvok::ui::testing

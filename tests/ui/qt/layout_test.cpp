@@ -1,0 +1,206 @@
+// The window as Part of its design fixes it: the controls' places, captions,
+// hints and tab order, the frame, the font, the list and the label.
+#include <QFontInfo>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "tests/ui/qt/window_fixture.h"
+
+namespace tarvok::ui::testing {
+namespace {
+
+struct ControlCase {
+  const char* name;
+  int left, top, width, height;
+  const char* caption;
+  const char* hint;
+};
+
+// In tab order.
+const ControlCase kButtons[] = {
+    {"bt_open", 8, 8, 75, 25, "Open",
+     "Here you can open packed file for unpacking or normal file for packing."},
+    {"bt_create", 89, 8, 75, 25, "Create",
+     "By clicking you can create packed file from files below."},
+    {"bt_cut", 386, 267, 75, 25, "Cut selected",
+     "Unpack selected file. You can doubleclick on file for unpacking too."},
+    {"Button1", 305, 267, 75, 25, "Cut all", "Unpack all files from *.tvk."},
+    {"Button2", 8, 267, 75, 25, "Clear", "Clear list with files."},
+    {"Button3", 256, 8, 75, 14, "Registrate",
+     "This will associate files *.tvk to open in this program."},
+    {"Button4", 256, 24, 75, 14, "Unregistrate", "Deassociate *.tvk files with this program."},
+};
+
+const char* const kTabOrder[] = {"bt_open", "bt_create", "bt_cut",  "ListBox1",
+                                 "Button1", "Button2",   "Button3", "Button4"};
+
+class LayoutTest : public FormTest {};
+
+TEST_F(LayoutTest, EveryButtonHasItsPlaceCaptionAndHint) {
+  MakeWindow();
+  for (const ControlCase& c : kButtons) {
+    SCOPED_TRACE(c.name);
+    auto* button = Control<QPushButton>(c.name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->geometry(), QRect(c.left, c.top, c.width, c.height));
+    EXPECT_EQ(button->text(), c.caption);
+    EXPECT_EQ(button->toolTip(), c.hint);
+    EXPECT_FALSE(button->isDefault());
+    EXPECT_FALSE(button->autoDefault());
+  }
+}
+
+TEST_F(LayoutTest, ListAndLabelHaveTheirPlacesAndNoHint) {
+  MakeWindow();
+  QListWidget* list = List();
+  EXPECT_EQ(list->geometry(), QRect(8, 39, 453, 222));
+  EXPECT_TRUE(list->toolTip().isEmpty());
+  EXPECT_EQ(list->count(), 0);
+  auto* label = Control<QLabel>("Label1");
+  EXPECT_EQ(label->pos(), QPoint(386, 20));
+  EXPECT_EQ(label->height(), 13);
+  EXPECT_EQ(label->text(), "Count: 0");
+  EXPECT_TRUE(label->toolTip().isEmpty());
+  EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(LayoutTest, HintShowsOverAButtonAndNotOverTheList) {
+  MakeWindow();
+  QWidget* viewport = List()->viewport();
+  const QPoint middle = viewport->rect().center();
+  QHelpEvent over_list(QEvent::ToolTip, middle, viewport->mapToGlobal(middle));
+  QApplication::sendEvent(viewport, &over_list);
+  EXPECT_TRUE(QToolTip::text().isEmpty());
+
+  auto* button = Control<QPushButton>("Button1");
+  const QPoint inside = button->rect().center();
+  QHelpEvent over_button(QEvent::ToolTip, inside, button->mapToGlobal(inside));
+  QApplication::sendEvent(button, &over_button);
+  EXPECT_EQ(QToolTip::text(), "Unpack all files from *.tvk.");
+}
+
+TEST_F(LayoutTest, TabMovesTheFocusInTheDesignedOrder) {
+  MainWindow& window = MakeWindow();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  Control("bt_open")->setFocus(Qt::TabFocusReason);
+  std::vector<QString> visited;
+  for (std::size_t i = 0; i <= std::size(kTabOrder); ++i) {
+    visited.push_back(QApplication::focusWidget()->objectName());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  std::vector<QString> expected(std::begin(kTabOrder), std::end(kTabOrder));
+  expected.push_back("bt_open");  // and round again
+  EXPECT_EQ(visited, expected);
+}
+
+TEST_F(LayoutTest, WindowIsFixedAt469By300AtItsPlace) {
+  MainWindow& window = MakeWindow();
+  EXPECT_EQ(window.objectName(), "frm_main");
+  EXPECT_EQ(window.windowTitle(), "Tarvok");
+  EXPECT_EQ(QApplication::applicationDisplayName(), "Tarvok");
+  EXPECT_EQ(window.size(), QSize(469, 300));
+  EXPECT_EQ(window.pos(), QPoint(452, 355));
+  // Not resizable by dragging its frame.
+  EXPECT_EQ(window.minimumSize(), QSize(469, 300));
+  EXPECT_EQ(window.maximumSize(), QSize(469, 300));
+  const Qt::WindowFlags flags = window.windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+TEST_F(LayoutTest, MaximisingLeavesEveryControlWhereItWas) {
+  MainWindow& window = MakeWindow();
+  window.showMaximized();
+  QApplication::processEvents();
+  EXPECT_EQ(window.layout(), nullptr);
+  for (const ControlCase& c : kButtons) {
+    EXPECT_EQ(Control(c.name)->geometry(), QRect(c.left, c.top, c.width, c.height)) << c.name;
+  }
+  EXPECT_EQ(List()->geometry(), QRect(8, 39, 453, 222));
+  EXPECT_EQ(Control("Label1")->pos(), QPoint(386, 20));
+}
+
+TEST_F(LayoutTest, FontIsTahoma11PixelsOrTheSansSerifStandIn) {
+  MainWindow& window = MakeWindow();
+  EXPECT_EQ(window.font().families().value(0), "Tahoma");
+  EXPECT_EQ(window.font().pixelSize(), 11);
+  EXPECT_EQ(window.font().styleHint(), QFont::SansSerif);
+  for (const char* name : kTabOrder) {
+    const QFontInfo used(Control(name)->font());
+    EXPECT_EQ(used.pixelSize(), 11) << name;
+    EXPECT_FALSE(used.italic()) << name;
+  }
+}
+
+TEST_F(LayoutTest, LabelGrowsToTheRightOfItsLeftEdge) {
+  MainWindow& window = MakeWindow();
+  auto* label = Control<QLabel>("Label1");
+  const int short_width = label->width();
+  EXPECT_GE(short_width, label->fontMetrics().horizontalAdvance("Count: 0"));
+  window.SetLabelCaption("Count: 1234567890");
+  EXPECT_EQ(label->text(), "Count: 1234567890");
+  EXPECT_EQ(label->pos(), QPoint(386, 20));
+  EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance("Count: 1234567890"));
+  EXPECT_GT(label->width(), short_width);
+}
+
+TEST_F(LayoutTest, ListTakesOneUnsortedSelectionOf13PixelLinesScrollingOnlyVertically) {
+  MainWindow& window = MakeWindow();
+  QListWidget* list = List();
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_FALSE(list->isSortingEnabled());
+  EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+  for (const char* line : {"zulu", "alpha", "mike", "alpha"}) window.AppendLine(line);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"zulu", "alpha", "mike", "alpha"}));
+  for (int row = 0; row < 4; ++row) {
+    const QRect rect = list->visualItemRect(list->item(row));
+    EXPECT_EQ(rect.height(), 13) << row;
+    EXPECT_EQ(rect.top(), list->visualItemRect(list->item(0)).top() + 13 * row) << row;
+  }
+  EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+
+  ClickLine(1);
+  ClickLine(3);
+  EXPECT_EQ(window.SelectedIndex(), 3);
+  EXPECT_EQ(list->selectedItems().size(), 1);
+
+  // More lines than fit, and one far wider than the list.
+  window.AppendLine(std::string(400, 'w'));
+  for (int i = 0; i < 30; ++i) window.AppendLine("line " + std::to_string(i));
+  QApplication::processEvents();
+  EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(LayoutTest, LinesKeepTheirBytesAndShowThemDecodedAsUtf8) {
+  MainWindow& window = MakeWindow();
+  const std::string valid = "/tmp/caf\xc3\xa9.txt";
+  const std::string broken = std::string("/tmp/bad\xff\xfe", 10) + ".bin";
+  window.AppendLine(valid);
+  window.AppendLine(broken);
+  EXPECT_EQ(window.Line(0), valid);
+  EXPECT_EQ(window.Line(1), broken);
+  EXPECT_EQ(List()->item(0)->text(), QString::fromUtf8("/tmp/caf\xc3\xa9.txt"));
+  EXPECT_TRUE(List()->item(1)->text().contains(QChar::ReplacementCharacter));
+}
+
+// A look at the window with a packed file shown, saved for anyone to see.
+TEST_F(LayoutTest, SavesAPictureOfTheWindow) {
+  for (const char* name : {"holiday.jpg", "notes.txt", "report.pdf", "budget.ods"})
+    WriteFile(name, std::string("sample ") + name);
+  MakePacked("trip.tvk", {"holiday.jpg", "notes.txt", "report.pdf", "budget.ods"});
+  MainWindow& window = MakeWindow({(root_ / "trip.tvk").string()});
+  ClickLine(1);
+  const QImage picture = window.grab().toImage();
+  EXPECT_EQ(picture.size(), QSize(469, 300) * window.devicePixelRatio());
+  ASSERT_TRUE(picture.save(TARVOK_SCREENSHOT_PATH));
+  EXPECT_TRUE(fs::file_size(TARVOK_SCREENSHOT_PATH) > 0);
+  EXPECT_EQ(LabelText(), "Count: 4");
+}
+
+}  // namespace
+}  // namespace tarvok::ui::testing

@@ -1,0 +1,121 @@
+// Long engine work in the window: the progress dialog with the entry and the
+// bytes done, and Cancel, which stops the work silently and leaves the
+// target as it was.
+#include <QProgressBar>
+
+#include "tests/ui/qt/window_fixture.h"
+#include "ui/qt/progress_dialog.h"
+
+namespace tarvok::ui::testing {
+namespace {
+
+class ProgressTest : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    fs::create_directories(root_ / "src");
+    fs::create_directories(root_ / "out");
+  }
+
+  // What the progress dialog showed while it was up.
+  struct Seen {
+    bool shown = false;
+    QString entry;
+    QString bytes;
+  };
+
+  // Watches for the progress dialog at every turn of events; presses Cancel
+  // when it is up if `cancel` is set.
+  QTimer* Watch(Seen& seen, bool cancel) {
+    auto* timer = new QTimer(window_.get());
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [&seen, cancel, timer] {
+      auto* dialog = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) return;
+      seen.shown = true;
+      seen.entry = dialog->findChild<QLabel*>("EntryName")->text();
+      seen.bytes = dialog->findChild<QLabel*>("BytesDone")->text();
+      if (cancel) {
+        timer->stop();
+        QTest::mouseClick(dialog->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+      }
+    });
+    timer->start();
+    return timer;
+  }
+};
+
+TEST_F(ProgressTest, CancelledCreateLeavesTheTargetAsItWas) {
+  const fs::path big = root_ / "src/big.bin";
+  { std::ofstream make(big, std::ios::binary); }
+  fs::resize_file(big, std::uintmax_t{1} << 30);  // sparse: no disk used
+  const fs::path target = root_ / "out/target.tvk";
+  WriteFile(target, "the packed file as it was");
+
+  MainWindow& window = MakeWindow();
+  window.SetProgressDelay(std::chrono::milliseconds(0));
+  script_->file_answers = {Q(big), Q(target)};
+  Click("bt_open");
+  Seen seen;
+  Watch(seen, /*cancel=*/true);
+  Click("bt_create");
+
+  EXPECT_TRUE(seen.shown);
+  EXPECT_EQ(seen.entry, "big.bin");
+  EXPECT_TRUE(seen.bytes.endsWith(QLocale().toString(qulonglong{1} << 30) + " bytes"))
+      << seen.bytes.toStdString();
+  // EAbort is silent: no error box and no "Completed!".
+  EXPECT_TRUE(script_->errors.empty());
+  EXPECT_TRUE(script_->messages.empty());
+  EXPECT_EQ(ReadFile(target), "the packed file as it was");
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(root_ / "out")) left.push_back(entry.path());
+  EXPECT_EQ(left, std::vector<fs::path>{target});
+  EXPECT_TRUE(window.findChildren<ProgressDialog*>().isEmpty());
+}
+
+TEST_F(ProgressTest, UncancelledWorkShowsProgressAndFinishes) {
+  WriteFile(root_ / "src/one.bin", std::string(300000, 'x'));
+  WriteFile(root_ / "src/two.bin", std::string(200000, 'y'));
+  const fs::path pack =
+      MakePacked(root_ / "src/pack.tvk", {root_ / "src/one.bin", root_ / "src/two.bin"});
+  MainWindow& window = MakeWindow();
+  window.SetProgressDelay(std::chrono::milliseconds(0));
+  script_->file_answers = {Q(pack)};
+  Click("bt_open");
+
+  Seen seen;
+  bool dialog_gone_at_message = false;
+  script_->on_message = [&](const QString&) {
+    dialog_gone_at_message = window.findChildren<ProgressDialog*>().isEmpty();
+  };
+  Watch(seen, /*cancel=*/false);
+  Click("Button1");
+  EXPECT_TRUE(seen.shown);
+  EXPECT_TRUE(seen.entry == "one.bin" || seen.entry == "two.bin") << seen.entry.toStdString();
+  EXPECT_EQ(script_->messages, (std::vector<QString>{"File extracted!"}));
+  EXPECT_TRUE(dialog_gone_at_message);
+  EXPECT_EQ(ReadFile(root_ / "src/two.bin"), std::string(200000, 'y'));
+}
+
+// The dialog's own view of a report.
+TEST(ProgressDialogTest, ShowsTheEntryTheBytesAndTheShareDone) {
+  ProgressDialog dialog(nullptr);
+  dialog.ShowProgress("movie.mkv", 512, 2048);
+  EXPECT_EQ(dialog.windowTitle(), "Tarvok");
+  EXPECT_EQ(dialog.findChild<QLabel*>("EntryName")->text(), "movie.mkv");
+  EXPECT_EQ(dialog.findChild<QLabel*>("BytesDone")->text(),
+            QString("%1 of %2 bytes").arg(QLocale().toString(512), QLocale().toString(2048)));
+  auto* bar = dialog.findChild<QProgressBar*>();
+  EXPECT_EQ(bar->value() * 4, bar->maximum());
+  // The engine's last report names no entry; the name stays.
+  dialog.ShowProgress("", 2048, 2048);
+  EXPECT_EQ(dialog.findChild<QLabel*>("EntryName")->text(), "movie.mkv");
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_FALSE(dialog.cancel_requested());
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_TRUE(dialog.cancel_requested());
+}
+
+}  // namespace
+}  // namespace tarvok::ui::testing

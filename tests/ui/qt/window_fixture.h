@@ -1,0 +1,185 @@
+// The fixture of the window's tests: a fresh folder made the current working
+// directory, sample files, and a MainWindow whose dialogs the test answers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/packed_file.h"
+#include "ui/qt/dialogs.h"
+#include "ui/qt/main_window.h"
+
+namespace tarvok::ui::testing {
+
+namespace fs = std::filesystem;
+
+// Dialogs answered from a script: file dialogs take their answers in turn,
+// messages and error boxes are recorded.
+struct DialogScript {
+  std::deque<std::optional<QString>> file_answers;
+  std::vector<FileDialogRequest> file_requests;
+  std::vector<QString> messages;
+  std::vector<QString> errors;
+  // Called while a message is shown, with its text.
+  std::function<void(const QString&)> on_message;
+};
+
+class ScriptedDialogs final : public Dialogs {
+ public:
+  explicit ScriptedDialogs(std::shared_ptr<DialogScript> script) : script_(std::move(script)) {}
+
+  std::optional<QString> RunFileDialog(QWidget*, const FileDialogRequest& request) override {
+    script_->file_requests.push_back(request);
+    if (script_->file_answers.empty()) {
+      ADD_FAILURE() << "a file dialog ran that the test did not expect";
+      return std::nullopt;
+    }
+    std::optional<QString> answer = script_->file_answers.front();
+    script_->file_answers.pop_front();
+    return answer;
+  }
+  void ShowMessage(QWidget*, const QString& text) override {
+    script_->messages.push_back(text);
+    if (script_->on_message) script_->on_message(text);
+  }
+  void ShowError(QWidget*, const QString& text) override { script_->errors.push_back(text); }
+
+ private:
+  std::shared_ptr<DialogScript> script_;
+};
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+inline QString Q(const fs::path& path) {
+  return QString::fromStdString(path.string());
+}
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_dir_ = fs::current_path();
+    std::random_device random;
+    do {
+      root_ = fs::temp_directory_path() / ("tarvok-qt-" + std::to_string(random()));
+    } while (!fs::create_directory(root_));
+    fs::current_path(root_);
+    script_ = std::make_shared<DialogScript>();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    fs::current_path(start_dir_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // The window, built with the given arguments and shown.
+  MainWindow& MakeWindow(std::vector<std::string> arguments = {},
+                         RegistryOpener open_registry = nullptr) {
+    ProcessInfo process{std::move(arguments), "/opt/tarvok/bin/tarvok"};
+    window_ = std::make_unique<MainWindow>(std::move(process), std::move(open_registry),
+                                           std::make_unique<ScriptedDialogs>(script_));
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    return *window_;
+  }
+
+  template <typename T = QWidget>
+  T* Control(const char* name) {
+    T* control = window_->findChild<T*>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+
+  void Click(const char* name) { QTest::mouseClick(Control<QPushButton>(name), Qt::LeftButton); }
+
+  QListWidget* List() { return Control<QListWidget>("ListBox1"); }
+  QString LabelText() { return Control<QLabel>("Label1")->text(); }
+
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < window_->LineCount(); ++i) lines.push_back(window_->Line(i));
+    return lines;
+  }
+
+  // A click on the line, as the user selects it.
+  void ClickLine(int row) {
+    QListWidget* list = List();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+  }
+  // Press and release, then the second press that makes it a double-click.
+  void DoubleClickLine(int row) {
+    QListWidget* list = List();
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  // A packed file made by the engine from the sources, in this order.
+  fs::path MakePacked(const fs::path& target, const std::vector<fs::path>& sources) {
+    std::vector<std::string> lines;
+    for (const fs::path& source : sources) lines.push_back(source.string());
+    PackList(lines, target.string());
+    return target;
+  }
+
+  fs::path root_;
+  fs::path start_dir_;
+  std::shared_ptr<DialogScript> script_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+// While it lives, calls `answer` with the first modal widget of type T that
+// comes up in a modal loop, once.
+class ModalAnswer {
+ public:
+  template <typename T>
+  static std::unique_ptr<ModalAnswer> For(std::function<void(T*)> answer) {
+    auto watcher = std::make_unique<ModalAnswer>();
+    QObject::connect(&watcher->timer_, &QTimer::timeout, [timer = &watcher->timer_, answer] {
+      if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        timer->stop();
+        answer(modal);
+      }
+    });
+    watcher->timer_.start(10);
+    return watcher;
+  }
+
+ private:
+  QTimer timer_;
+};
+
+template <typename T>
+[[nodiscard]] std::unique_ptr<ModalAnswer> AnswerModal(std::function<void(T*)> answer) {
+  return ModalAnswer::For<T>(std::move(answer));
+}
+
+}  // namespace tarvok::ui::testing

@@ -1,0 +1,23 @@
+// The program entry: the application, titled "Tarvok", and its one window;
+// the process ends with code 0 once the window is closed.
+#include <QApplication>
+
+#include "shell/association.h"
+#include "ui/qt/application.h"
+#include "ui/qt/main_window.h"
+#include "ui/qt/process.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  tarvok::ui::SetUpApplication(application);
+
+  // The arguments as bytes, after Qt has taken its own options out.
+  tarvok::ui::ProcessInfo process;
+  for (int i = 1; i < argc; ++i) process.arguments.emplace_back(argv[i]);
+  process.executable_path = tarvok::ui::ExecutableFilePath();
+
+  tarvok::ui::MainWindow frm_main(std::move(process), tarvok::shell::OpenPlatformRegistry);
+  frm_main.show();
+  application.exec();
+  return 0;
+}

@@ -1,0 +1,313 @@
+#include "ui/qt/main_window.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUrl>
+#include <utility>
+
+#include "ui/qt/failure_box.h"
+#include "ui/qt/process.h"
+#include "ui/qt/progress_dialog.h"
+
+namespace tarvok::ui {
+namespace {
+
+constexpr int kClientWidth = 469;
+constexpr int kClientHeight = 300;
+constexpr QPoint kWindowPosition(452, 355);
+constexpr int kLineHeight = 13;
+constexpr int kLabelLeft = 386;
+constexpr int kLabelTop = 20;
+constexpr int kLabelHeight = 13;
+// The stored bytes of a list line, beside the decoded text it shows.
+constexpr int kLineBytesRole = Qt::UserRole;
+constexpr const char* kUriListFormat = "text/uri-list";
+
+struct ButtonLayout {
+  const char* name;
+  QRect geometry;
+  const char* caption;
+  const char* hint;
+  void (Tfrm_main::*handler)();
+};
+
+// In tab order; ListBox1 comes between bt_cut and Button1.
+const ButtonLayout kButtons[] = {
+    {"bt_open",
+     {8, 8, 75, 25},
+     "Open",
+     "Here you can open packed file for unpacking or normal file for packing.",
+     &Tfrm_main::bt_openClick},
+    {"bt_create",
+     {89, 8, 75, 25},
+     "Create",
+     "By clicking you can create packed file from files below.",
+     &Tfrm_main::bt_createClick},
+    {"bt_cut",
+     {386, 267, 75, 25},
+     "Cut selected",
+     "Unpack selected file. You can doubleclick on file for unpacking too.",
+     &Tfrm_main::bt_cutClick},
+    {"Button1",
+     {305, 267, 75, 25},
+     "Cut all",
+     "Unpack all files from *.tvk.",
+     &Tfrm_main::Button1Click},
+    {"Button2", {8, 267, 75, 25}, "Clear", "Clear list with files.", &Tfrm_main::Button2Click},
+    {"Button3",
+     {256, 8, 75, 14},
+     "Registrate",
+     "This will associate files *.tvk to open in this program.",
+     &Tfrm_main::Button3Click},
+    {"Button4",
+     {256, 24, 75, 14},
+     "Unregistrate",
+     "Deassociate *.tvk files with this program.",
+     &Tfrm_main::Button4Click},
+};
+constexpr int kButtonsBeforeList = 3;
+const QRect kListGeometry(8, 39, 453, 222);
+
+// Every line of ListBox1 is one fixed height.
+class LineDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(kLineHeight);
+    return size;
+  }
+};
+
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({"Tahoma", "sans-serif"});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+std::string BytesOf(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ProcessInfo process, RegistryOpener open_registry,
+                       std::unique_ptr<Dialogs> dialogs)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      process_(std::move(process)),
+      dialogs_(dialogs ? std::move(dialogs) : MakeQtDialogs()),
+      form_(*this, std::move(open_registry)) {
+  setObjectName("frm_main");
+  setWindowTitle("Tarvok");
+  setFont(WindowFont());
+  BuildControls();
+  // A fixed frame: the client area keeps its size and every control sits at
+  // its place from the top-left corner, whatever the window manager does.
+  setFixedSize(kClientWidth, kClientHeight);
+  move(kWindowPosition);
+  setAcceptDrops(true);
+  Run([this] { form_.FormCreate(); });
+}
+
+void MainWindow::BuildControls() {
+  label_ = new QLabel("Count:", this);
+  label_->setObjectName("Label1");
+  label_->setTextFormat(Qt::PlainText);
+  label_->setGeometry(kLabelLeft, kLabelTop, 33, kLabelHeight);
+
+  list_ = new QListWidget(this);
+  list_->setObjectName("ListBox1");
+  list_->setGeometry(kListGeometry);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSortingEnabled(false);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setDragEnabled(false);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  list_->setTextElideMode(Qt::ElideNone);
+  list_->setWordWrap(false);
+  list_->setUniformItemSizes(true);
+  list_->setItemDelegate(new LineDelegate(list_));
+  connect(list_, &QListWidget::itemDoubleClicked, this,
+          [this] { Run([this] { form_.ListBox1DblClick(); }); });
+
+  QWidget* previous = nullptr;
+  int placed = 0;
+  for (const ButtonLayout& layout : kButtons) {
+    auto* button = new QPushButton(layout.caption, this);
+    button->setObjectName(layout.name);
+    button->setGeometry(layout.geometry);
+    button->setToolTip(layout.hint);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    const auto handler = layout.handler;
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { Run([&] { (form_.*handler)(); }); });
+    if (previous != nullptr) setTabOrder(previous, button);
+    previous = button;
+    if (++placed == kButtonsBeforeList) {
+      setTabOrder(previous, list_);
+      previous = list_;
+    }
+  }
+}
+
+void MainWindow::Run(const std::function<void()>& handler) {
+  busy_ = true;
+  RunCommand(*dialogs_, DialogOwner(), handler);
+  busy_ = false;
+}
+
+QWidget* MainWindow::DialogOwner() {
+  return isVisible() ? this : nullptr;
+}
+
+int MainWindow::LineCount() const {
+  return list_->count();
+}
+
+std::string MainWindow::Line(int index) const {
+  return list_->item(index)->data(kLineBytesRole).toByteArray().toStdString();
+}
+
+void MainWindow::AppendLine(const std::string& line) {
+  const QByteArray bytes(line.data(), static_cast<qsizetype>(line.size()));
+  auto* item = new QListWidgetItem(QString::fromUtf8(bytes));
+  item->setData(kLineBytesRole, bytes);
+  list_->addItem(item);
+}
+
+void MainWindow::ClearLines() {
+  list_->clear();
+}
+
+int MainWindow::SelectedIndex() const {
+  const QModelIndexList selected = list_->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+void MainWindow::SetLabelCaption(const std::string& caption) {
+  label_->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+  // Sized to its text, growing to the right of its fixed left edge.
+  label_->setGeometry(kLabelLeft, kLabelTop, label_->sizeHint().width(), kLabelHeight);
+}
+
+bool MainWindow::RunOpenDialog(std::string& path) {
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::Kind::kOpen;
+  request.filters = {"Tarvok packed file (*.tvk)", "Others (*)"};
+  return RunFileDialog(std::move(request), last_open_file_, path);
+}
+
+bool MainWindow::RunSaveDialog(std::string& path) {
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::Kind::kSave;
+  request.filters = {"Tarvok packed file (*.tvk)"};
+  request.default_suffix = "tvk";
+  return RunFileDialog(std::move(request), last_save_file_, path);
+}
+
+bool MainWindow::RunFileDialog(FileDialogRequest request, QString& last_chosen, std::string& path) {
+  request.start_file = last_chosen;
+  const std::optional<QString> chosen = dialogs_->RunFileDialog(this, request);
+  if (!chosen) return false;
+  last_chosen = *chosen;
+  path = BytesOf(*chosen);
+  // Unpacked files go to the folder of the file accepted last.
+  MoveWorkingDirectoryTo(path);
+  return true;
+}
+
+void MainWindow::ShowMessage(const std::string& text) {
+  dialogs_->ShowMessage(DialogOwner(),
+                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::vector<std::string> MainWindow::CommandLineArguments() const {
+  return process_.arguments;
+}
+
+std::string MainWindow::ExecutablePath() const {
+  return process_.executable_path;
+}
+
+void MainWindow::RunJob(const std::function<void(const JobMonitor&)>& work) {
+  RunWithProgress(this, progress_delay_, work);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!busy_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  std::vector<std::string> paths;
+  if (data->hasFormat(kUriListFormat)) {
+    // The raw list keeps the bytes of names that are no valid UTF-8.
+    paths = LocalPathsOfUriList(data->data(kUriListFormat));
+  } else {
+    for (const QUrl& url : data->urls())
+      if (url.isLocalFile()) paths.push_back(BytesOf(url.toLocalFile()));
+  }
+  if (busy_ || paths.empty()) return;
+  event->acceptProposedAction();
+  // Taken after the drop has ended, so that dialogs never run inside it.
+  QTimer::singleShot(0, this, [this, paths] { OpenDroppedFiles(paths); });
+}
+
+void MainWindow::OpenDroppedFiles(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    // The open dialog yields files only.
+    if (QFileInfo(name).isDir()) continue;
+    last_open_file_ = name;
+    MoveWorkingDirectoryTo(path);
+    Run([&] { form_.OpenChosenFile(path); });
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closing waits until the running command has finished.
+  if (busy_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+std::vector<std::string> LocalPathsOfUriList(const QByteArray& uri_list) {
+  std::vector<std::string> paths;
+  for (QByteArray line : uri_list.split('\n')) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    if (!line.toLower().startsWith("file:")) continue;
+    QByteArray rest = line.mid(5);
+    if (rest.startsWith("//")) {
+      // file://host/path: only this machine's files.
+      const qsizetype slash = rest.indexOf('/', 2);
+      if (slash < 0) continue;
+      const QByteArray host = rest.mid(2, slash - 2);
+      if (!host.isEmpty() && host.toLower() != "localhost") continue;
+      rest = rest.mid(slash);
+    }
+    if (!rest.startsWith('/')) continue;
+    paths.push_back(QByteArray::fromPercentEncoding(rest).toStdString());
+  }
+  return paths;
+}
+
+}  // namespace tarvok::ui

@@ -1,0 +1,84 @@
+// frm_main: the program's one window. A thin Qt view that lays out the
+// controls, implements WindowPort for the logic of Tfrm_main and binds each
+// control event to its handler.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/main.h"
+#include "ui/qt/dialogs.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace tarvok::ui {
+
+// What the window takes from the process.
+struct ProcessInfo {
+  // The command-line arguments without the program's name, as bytes.
+  std::vector<std::string> arguments;
+  std::string executable_path;
+};
+
+class MainWindow final : public QWidget, public WindowPort {
+  Q_OBJECT
+
+ public:
+  // Builds the window and runs FormCreate before it is first shown. Without
+  // `dialogs` the platform's dialogs are used.
+  MainWindow(ProcessInfo process, RegistryOpener open_registry,
+             std::unique_ptr<Dialogs> dialogs = nullptr);
+
+  Tfrm_main& form() { return form_; }
+  // How long engine work runs before the progress dialog appears.
+  void SetProgressDelay(std::chrono::milliseconds delay) { progress_delay_ = delay; }
+
+  int LineCount() const override;
+  std::string Line(int index) const override;
+  void AppendLine(const std::string& line) override;
+  void ClearLines() override;
+  int SelectedIndex() const override;
+  void SetLabelCaption(const std::string& caption) override;
+  bool RunOpenDialog(std::string& path) override;
+  bool RunSaveDialog(std::string& path) override;
+  void ShowMessage(const std::string& text) override;
+  std::vector<std::string> CommandLineArguments() const override;
+  std::string ExecutablePath() const override;
+  void RunJob(const std::function<void(const JobMonitor&)>& work) override;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  // Runs one handler under the application's failure handler.
+  void Run(const std::function<void()>& handler);
+  // The dialog and the error box belong to the window once it is on screen.
+  QWidget* DialogOwner();
+  bool RunFileDialog(FileDialogRequest request, QString& last_chosen, std::string& path);
+  void OpenDroppedFiles(const std::vector<std::string>& paths);
+
+  ProcessInfo process_;
+  std::unique_ptr<Dialogs> dialogs_;
+  QListWidget* list_ = nullptr;
+  QLabel* label_ = nullptr;
+  QString last_open_file_;
+  QString last_save_file_;
+  std::chrono::milliseconds progress_delay_{500};
+  bool busy_ = false;
+  Tfrm_main form_;
+};
+
+// The file paths that a drop of "text/uri-list" data names, as bytes, in
+// drop order; non-local entries are left out.
+std::vector<std::string> LocalPathsOfUriList(const QByteArray& uri_list);
+
+}  // namespace tarvok::ui
