@@ -28,11 +28,6 @@ std::intptr_t AsInt(HANDLE handle) {
   return reinterpret_cast<std::intptr_t>(handle);
 }
 
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 [[noreturn]] void Raise(DWORD error, const std::string& path) {
   const int code = static_cast<int>(error);
   switch (error) {
@@ -43,8 +38,7 @@ bool IsFolder(const std::string& path) {
     case ERROR_TOO_MANY_OPEN_FILES:
       throw EInOutError("Too many open files", code, path);
     case ERROR_ACCESS_DENIED:
-      // Windows answers an attempt to open a folder as a file so too.
-      if (IsFolder(path)) throw EInOutError("Is a folder, not a file", code, path);
+      // Also what opening a folder as a file gives.
       throw EInOutError("File access denied", code, path);
     default:
       throw EInOutError("I/O error " + std::to_string(code), code, path);
@@ -55,15 +49,16 @@ bool IsFolder(const std::string& path) {
   Raise(::GetLastError(), path);
 }
 
-// Opens with CreateFileA and insists on a file on a disk: a folder, a device
-// (CON, NUL, COM1, ...) or a pipe is refused.
+// Opens with CreateFileA and insists on a file on a disk. A folder cannot be
+// opened so at all; a device (CON, NUL, COM1, ...) or a pipe fails as an
+// operation the device does not support.
 HANDLE OpenRegular(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
   const HANDLE handle = ::CreateFileA(path.c_str(), access, share, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) RaiseLast(path);
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
-    throw EInOutError("Not a regular file", ERROR_INVALID_FUNCTION, path);
+    Raise(ERROR_INVALID_FUNCTION, path);
   }
   return handle;
 }

@@ -54,9 +54,11 @@ std::size_t OutputNameStart(const std::string& entry_name) {
 }
 
 // Windows reads a device name also with an extension ("nul.txt") and with
-// blanks before the extension ("CON .log"); such a name creates no file.
+// blanks before the extension ("CON .log"); such a name creates no file. A
+// NUL byte would end the name where the system reads it.
 bool IsReservedOutputName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return true;
+  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
+    return true;
   std::string base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   return IsDeviceName(base);

@@ -1,0 +1,168 @@
+// The Windows file-access and path units, through the engine's routines:
+// where names begin, which output names are refused, and the system's errors
+// in the program's words.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/packed_file.h"
+#include "engine/path_rules.h"
+#include "tests/windows/temp_folder.h"
+
+namespace tarvok::testing {
+namespace {
+
+struct NameCase {
+  const char* path;
+  const char* entry_name;
+};
+
+class EntryNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(EntryNameTest, IsTheTextAfterTheLastSeparator) {
+  EXPECT_EQ(EntryNameOf(GetParam().path), GetParam().entry_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EntryNameTest,
+                         ::testing::Values(NameCase{"C:\\data\\report.txt", "report.txt"},
+                                           NameCase{"C:report.txt", "report.txt"},
+                                           NameCase{"docs/a/b.txt", "b.txt"},
+                                           NameCase{"mixed\\one/two\\three", "three"},
+                                           NameCase{"\\\\server\\share\\x.bin", "x.bin"},
+                                           NameCase{"plain", "plain"}, NameCase{"ends\\", ""},
+                                           NameCase{"a:b\\c:d", "d"}));
+
+TEST(DoubleByteNameTest, ASecondByteOf0x5CBelongsToItsCharacter) {
+  // Shift-JIS "表" is 0x95 0x5C: in code page 932 its second byte is no
+  // separator. The test program runs in that code page (LC_ALL=ja_JP.UTF-8
+  // under Wine); in a single-byte code page every 0x5C separates.
+  const std::string name = "\x95\x5C.txt";
+  const std::string path = "C:\\folder\\" + name;
+  if (::GetACP() == 932) {
+    EXPECT_EQ(EntryNameOf(path), name);
+    EXPECT_EQ(EntryNameOf("\x95\x5C"), "\x95\x5C");
+    EXPECT_EQ(EntryNameOf("a\\\x95"), "\x95");  // a lead byte at the end is a byte
+  } else {
+    EXPECT_EQ(EntryNameOf(path), ".txt");
+  }
+}
+
+TEST(OutputNameTest, IsTheTextAfterTheLastSlashOrColon) {
+  EXPECT_EQ(OutputNameOf("a/b:c.txt"), "c.txt");
+  EXPECT_EQ(OutputNameOf("C:evil.txt"), "evil.txt");
+  EXPECT_EQ(OutputNameOf("../../up.txt"), "up.txt");
+  EXPECT_EQ(OutputNameOf("plain.txt"), "plain.txt");
+  EXPECT_EQ(OutputNameOf("dir/"), "");
+}
+
+TEST(ReservedNameTest, DevicesWithOrWithoutAnExtensionAreRefused) {
+  using namespace std::string_literals;
+  for (const std::string& name :
+       {""s, "."s, ".."s, "CON"s, "con"s, "Prn"s, "AUX"s, "nul"s, "NUL.txt"s, "nul.tar.gz"s,
+        "COM1"s, "com9.log"s, "LPT1"s, "lpt9"s, "CON .txt"s, "aux "s, "a\0b"s, "..\0"s})
+    EXPECT_TRUE(path_rules::IsReservedOutputName(name)) << '"' << name << '"';
+  for (const std::string& name : {"CONSOLE"s, "con1"s, "COM0"s, "COM10"s, "LPT"s, "nul_"s, "a.con"s,
+                                  "...x"s, "NULL.txt"s, "x.txt"s})
+    EXPECT_FALSE(path_rules::IsReservedOutputName(name)) << '"' << name << '"';
+}
+
+using UnpackTest = InTempFolder;
+
+TEST_F(UnpackTest, AnEntryNamedLikeADeviceIsRefusedAndWritesNothing) {
+  for (const char* entry : {"NUL", "con.txt", "sub/COM1.log"}) {
+    WriteFile("p.tvk", OneEntry(entry, "abc"));
+    EXPECT_NE(FailureOf([] { UnpackAll("p.tvk"); }), "") << entry;
+    EXPECT_NE(FailureOf([] { UnpackEntry("p.tvk", 1); }), "") << entry;
+    EXPECT_EQ(Names(), std::vector<std::string>{"p.tvk"}) << entry;
+  }
+}
+
+TEST_F(UnpackTest, AnEntryWithAFolderOrDrivePartLandsInTheCurrentFolder) {
+  fs::create_directory("sub");
+  WriteFile("p.tvk", OneEntry("C:sub/x.txt", "abc"));
+  UnpackAll("p.tvk");
+  EXPECT_EQ(ReadFile("x.txt"), "abc");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"p.tvk", "sub", "x.txt"}));
+}
+
+TEST_F(UnpackTest, TheOutputCannotBeThePackedFileInAnotherSpelling) {
+  WriteFile("P.TVK", OneEntry("p.tvk", "abc"));
+  const std::string before = ReadFile("P.TVK");
+  EXPECT_NE(FailureOf([] { UnpackAll("P.TVK"); }), "");
+  EXPECT_NE(FailureOf([] { UnpackEntry("P.TVK", 1); }), "");
+  EXPECT_EQ(ReadFile("P.TVK"), before);
+}
+
+using FileErrorTest = InTempFolder;
+
+TEST_F(FileErrorTest, SystemErrorsCarryTheProgramsMessages) {
+  fs::create_directory("folder");
+  EXPECT_EQ(FailureOf([] { UnpackAll("missing.tvk"); }), "File not found");
+  EXPECT_EQ(FailureOf([] { UnpackAll("nowhere\\missing.tvk"); }), "Invalid filename");
+  EXPECT_EQ(FailureOf([] { UnpackAll("folder"); }), "File access denied");
+  EXPECT_EQ(FailureOf([] { PackList({"folder"}, "out.tvk"); }), "File access denied");
+  EXPECT_EQ(FailureOf([] { PackList({"missing.txt"}, "out.tvk"); }), "File not found");
+  WriteFile("a.txt", "abc");
+  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "nowhere\\new.tvk"); }), "Invalid filename");
+  EXPECT_EQ(FailureOf([] { UnpackAll(""); }), "Invalid filename");
+}
+
+TEST_F(FileErrorTest, AFileHeldWithoutSharingIsAnIOErrorWithTheSystemsCode) {
+  WriteFile("locked.txt", "data");
+  const HANDLE held = ::CreateFileA("locked.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FailureOf([] { PackList({"locked.txt"}, "out.tvk"); }), "I/O error 32");
+  ::CloseHandle(held);
+}
+
+TEST_F(FileErrorTest, FilesAreSharedForReadingAndWritingWhileInUse) {
+  WriteFile("shared.txt", "data");
+  // Another program holds the source open for reading and writing.
+  const HANDLE held =
+      ::CreateFileA("shared.txt", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FailureOf([] { PackList({"shared.txt"}, "out.tvk"); }), "");
+  ::CloseHandle(held);
+  EXPECT_EQ(ReadFile("out.tvk"), OneEntry("shared.txt", "data"));
+}
+
+using PackTest = InTempFolder;
+
+TEST_F(PackTest, ReplacesAnExistingTargetAndLeavesNoTemporaryFile) {
+  WriteFile("a.txt", "abc");
+  WriteFile("out.tvk", "an older and longer packed file");
+  PackList({dir_.string() + "\\a.txt"}, "out.tvk");
+  EXPECT_EQ(ReadFile("out.tvk"), OneEntry("a.txt", "abc"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "out.tvk"}));
+}
+
+TEST_F(PackTest, TheTargetCannotBeASourceInAnotherSpelling) {
+  WriteFile("a.txt", "abc");
+  fs::create_directory("sub");
+  WriteFile("sub/b.txt", "b");
+  for (const char* target : {"A.TXT", ".\\a.txt", "sub\\..\\a.txt"}) {
+    EXPECT_NE(FailureOf([&] { PackList({"sub/b.txt", "a.txt"}, target); }), "") << target;
+    EXPECT_EQ(ReadFile("a.txt"), "abc") << target;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "sub"}));
+}
+
+TEST_F(PackTest, RoundTripsThroughBackslashAndDrivePaths) {
+  WriteFile("one.bin", std::string("\0\1\2\\\xff", 5));
+  WriteFile("two.txt", "");
+  const std::string folder = dir_.string();
+  PackList({folder + "\\one.bin", "two.txt"}, folder + "\\p.tvk");
+  fs::create_directory("out");
+  fs::current_path("out");
+  UnpackAll("..\\p.tvk");
+  EXPECT_EQ(ReadFile("one.bin"), std::string("\0\1\2\\\xff", 5));
+  EXPECT_TRUE(fs::exists("two.txt"));
+  EXPECT_EQ(fs::file_size("two.txt"), 0u);
+}
+
+}  // namespace
+}  // namespace tarvok::testing

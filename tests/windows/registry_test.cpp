@@ -1,0 +1,202 @@
+// The association in the real Windows registry (under Wine here): what
+// Registrate and Unregistrate leave below HKEY_CLASSES_ROOT.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "shell/association.h"
+
+namespace tarvok::shell {
+namespace {
+
+constexpr const char* kExePath = "C:\\Program Files\\Tarvok Suite\\tarvok.exe";
+
+// The default value of a key: its type and its raw data, or nothing when the
+// key or the value is missing.
+struct Value {
+  DWORD type = 0;
+  std::string data;
+};
+
+std::optional<Value> DefaultValue(const std::string& key_path) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return std::nullopt;
+  Value value;
+  char data[1024];
+  DWORD length = sizeof data;
+  const LONG result =
+      ::RegQueryValueExA(key, "", nullptr, &value.type, reinterpret_cast<BYTE*>(data), &length);
+  ::RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return std::nullopt;
+  value.data.assign(data, length);
+  return value;
+}
+
+bool KeyExists(const std::string& key_path) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
+  ::RegCloseKey(key);
+  return true;
+}
+
+void SetValue(const std::string& key_path, const std::string& name, const std::string& text) {
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_CLASSES_ROOT, key_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(
+      ::RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1)),
+      ERROR_SUCCESS);
+  ::RegCloseKey(key);
+}
+
+std::optional<std::string> NamedValue(const std::string& key_path, const std::string& name) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return std::nullopt;
+  char data[1024];
+  DWORD length = sizeof data;
+  const LONG result = ::RegQueryValueExA(key, name.c_str(), nullptr, nullptr,
+                                         reinterpret_cast<BYTE*>(data), &length);
+  ::RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return std::nullopt;
+  return std::string(data, length);
+}
+
+// A text as REG_SZ stores it: its bytes and one NUL.
+Value Stored(const std::string& text) {
+  return {REG_SZ, text + '\0'};
+}
+
+void ExpectValue(const std::string& key_path, const Value& expected) {
+  const auto value = DefaultValue(key_path);
+  ASSERT_TRUE(value.has_value()) << key_path;
+  EXPECT_EQ(value->type, expected.type) << key_path;
+  EXPECT_EQ(value->data, expected.data) << key_path;
+}
+
+void ExpectRegistration(const std::string& exe_path) {
+  ExpectValue(".tvk", Stored("file TVK"));
+  ExpectValue("file TVK", Stored("Files packed by Bandro"));
+  ExpectValue("file TVK\\DefaultIcon", Stored(exe_path + ", 1"));
+  ExpectValue("file TVK\\Shell\\Open\\Command", Stored("\"" + exe_path + "\" \"%1\""));
+}
+
+// Every test starts with neither key in the registry, and leaves none.
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Clean(); }
+  void TearDown() override { Clean(); }
+  static void Clean() {
+    for (const char* key : {".tvk", "file TVK", "other type"})
+      (void)::RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+  }
+
+  std::string Registrate(const std::string& exe_path = kExePath) {
+    return shell::Registrate(*OpenPlatformRegistry(), exe_path);
+  }
+  std::string Unregistrate() { return shell::Unregistrate(*OpenPlatformRegistry()); }
+};
+
+TEST_F(RegistryTest, RegistrateWritesTheFourDefaultValues) {
+  EXPECT_EQ(Registrate(), "Files was associated!");
+  ExpectRegistration(kExePath);
+}
+
+TEST_F(RegistryTest, RegistrateTwiceLeavesWhatOnceDoes) {
+  EXPECT_EQ(Registrate("C:\\old\\tarvok.exe"), "Files was associated!");
+  EXPECT_EQ(Registrate(), "Files was associated!");
+  ExpectRegistration(kExePath);
+}
+
+TEST_F(RegistryTest, RegistrateKeepsOtherValuesSubkeysAndTheOtherType) {
+  SetValue(".tvk", "", "other type");
+  SetValue(".tvk", "Content Type", "application/x-other");
+  SetValue("other type", "", "Another program's files");
+  SetValue("file TVK\\Shell\\Print\\Command", "", "print.exe \"%1\"");
+  SetValue("FILE TVK\\shell\\open", "FriendlyName", "Open it");
+
+  Registrate();
+
+  ExpectRegistration(kExePath);
+  EXPECT_EQ(NamedValue(".tvk", "Content Type"), std::string("application/x-other") + '\0');
+  ExpectValue("other type", Stored("Another program's files"));
+  ExpectValue("file TVK\\Shell\\Print\\Command", Stored("print.exe \"%1\""));
+  EXPECT_EQ(NamedValue("file TVK\\Shell\\Open", "FriendlyName"), std::string("Open it") + '\0');
+}
+
+TEST_F(RegistryTest, UnregistrateRemovesBothTreesWithEverySubkey) {
+  Registrate();
+  SetValue("file TVK\\Shell\\Print\\Command", "", "print.exe \"%1\"");
+  SetValue(".tvk\\OpenWithProgids\\deep\\deeper", "x", "y");
+
+  EXPECT_EQ(Unregistrate(), "Files was unassociated!");
+  EXPECT_FALSE(KeyExists(".tvk"));
+  EXPECT_FALSE(KeyExists("file TVK"));
+
+  // And the whole registration can be written again.
+  EXPECT_EQ(Registrate(), "Files was associated!");
+  ExpectRegistration(kExePath);
+}
+
+TEST_F(RegistryTest, UnregistrateWithNeitherKeyChangesNothing) {
+  EXPECT_EQ(Unregistrate(), "Files is not associated!");
+  EXPECT_FALSE(KeyExists(".tvk"));
+  EXPECT_FALSE(KeyExists("file TVK"));
+}
+
+TEST_F(RegistryTest, UnregistrateWithoutTheExtensionKeyLeavesTheTypeKey) {
+  Registrate();
+  ASSERT_EQ(::RegDeleteTreeA(HKEY_CLASSES_ROOT, ".tvk"), ERROR_SUCCESS);
+
+  EXPECT_EQ(Unregistrate(), "Files is not associated!");
+  ExpectValue("file TVK", Stored("Files packed by Bandro"));
+  ExpectValue("file TVK\\Shell\\Open\\Command", Stored("\"" + std::string(kExePath) + "\" \"%1\""));
+}
+
+TEST_F(RegistryTest, UnregistrateWithOnlyTheExtensionKeyRemovesIt) {
+  SetValue(".tvk", "", "file TVK");
+
+  EXPECT_EQ(Unregistrate(), "Files was unassociated!");
+  EXPECT_FALSE(KeyExists(".tvk"));
+}
+
+TEST_F(RegistryTest, UnregistrateRemovesTheTypeKeyWhateverTheExtensionNames) {
+  Registrate();
+  SetValue(".tvk", "", "other type");
+  SetValue("other type", "", "Another program's files");
+
+  EXPECT_EQ(Unregistrate(), "Files was unassociated!");
+  EXPECT_FALSE(KeyExists("file TVK"));
+  ExpectValue("other type", Stored("Another program's files"));
+}
+
+TEST(RegistryKeysTest, ReportsAbsentAndRemovedKeys) {
+  (void)::RegDeleteTreeA(HKEY_CLASSES_ROOT, "tarvok test key");
+  const auto keys = OpenPlatformRegistry();
+  EXPECT_EQ(keys->DeleteKeyTree("tarvok test key"), DeleteResult::kAbsent);
+  ASSERT_TRUE(keys->OpenKey("tarvok test key\\a\\b"));
+  keys->WriteDefaultValue("");
+  keys->CloseKey();
+  ExpectValue("tarvok test key\\a\\b", Stored(""));
+  EXPECT_EQ(keys->DeleteKeyTree("tarvok test key"), DeleteResult::kRemoved);
+  EXPECT_FALSE(KeyExists("tarvok test key"));
+}
+
+TEST(RegistryKeysTest, AWriteWithoutAnOpenKeyFailsWithTheRegistryMessage) {
+  const auto keys = OpenPlatformRegistry();
+  try {
+    keys->WriteDefaultValue("text");
+    FAIL() << "no failure";
+  } catch (const ERegistryException& error) {
+    EXPECT_EQ(error.message(), "Failed to set data for ''");
+  }
+}
+
+}  // namespace
+}  // namespace tarvok::shell
