@@ -17,10 +17,12 @@ using Files = std::map<std::string, std::string>;
 
 constexpr fs::perms kReadOnly =
     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
-constexpr fs::perms kClosedFolder = fs::perms::owner_all | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read |
-                                    fs::perms::others_exec;
+// No rights at all, so that the files' owner is refused too when the tests do
+// not run as root.
+constexpr fs::perms kUnreadable = fs::perms::none;
+constexpr fs::perms kClosedFolder = fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec;
 
 const std::string kExampleBytes = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}});
 
@@ -42,7 +44,7 @@ TEST_F(Permissions, ReadOnlySourcesArePacked) {
 TEST_F(Permissions, UnreadableSourceStopsBeforeTheTarget) {
   WriteFile("old.tvk", "old");
   fs::permissions("old.tvk", fs::perms::all);
-  fs::permissions("b.bin", kOwnerOnly);
+  fs::permissions("b.bin", kUnreadable);
   const Files before = FolderContents(scratch_.path());
   EXPECT_EQ(RunUnprivileged([] { PackList({"a.txt", "b.bin"}, "old.tvk"); }), "File access denied");
   EXPECT_EQ(RunUnprivileged([] { PackList({"a.txt", "b.bin"}, "new.tvk"); }), "File access denied");
@@ -99,7 +101,7 @@ TEST_F(Permissions, ReadOnlyPackedFileIsListedAndUnpacked) {
 
 TEST_F(Permissions, UnreadablePackedFileReportsNothing) {
   WriteFile("p.tvk", kExampleBytes);
-  fs::permissions("p.tvk", kOwnerOnly);
+  fs::permissions("p.tvk", kUnreadable);
   EXPECT_EQ(RunUnprivileged([] {
               RecordingListener listener;
               try {

@@ -21,6 +21,13 @@ void OpenUp(const fs::path& path) {
   for (const auto& entry : fs::directory_iterator(path, ignored)) OpenUp(entry.path());
 }
 
+// A file's content, or a mark for one that this user may not read.
+std::string ContentOrMark(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<unreadable>";
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 }  // namespace
 
 ScratchFolder::ScratchFolder() {
@@ -81,7 +88,7 @@ std::map<std::string, std::string> FolderContents(const fs::path& folder) {
     if (entry.is_directory())
       contents[name + "/"] = "";
     else
-      contents[name] = ReadFile(entry.path());
+      contents[name] = ContentOrMark(entry.path());
   }
   return contents;
 }

@@ -47,8 +47,9 @@ class InScratchFolder : public ::testing::Test {
 void WriteFile(const fs::path& path, const std::string& bytes);
 // The whole content of a file; fails the test when it cannot be read.
 std::string ReadFile(const fs::path& path);
-// Every entry of a folder: a file by its name with its content, a folder by
-// its name followed by "/" with an empty content.
+// Every entry of a folder: a file by its name with its content ("<unreadable>"
+// when this user may not read it), a folder by its name followed by "/" with
+// an empty content.
 std::map<std::string, std::string> FolderContents(const fs::path& folder);
 
 // A byte string from byte values.

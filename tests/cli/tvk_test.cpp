@@ -1,0 +1,249 @@
+// tvk, run as a program: what it prints on each stream, what it leaves on disk
+// and how it exits (0 done, 1 failed, 2 bad usage).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/support/as_user.h"
+#include "tests/engine/support/scratch.h"
+
+namespace tarvok::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kExampleBytes = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}});
+
+class Tvk : public InScratchFolder {
+ protected:
+  ProgramResult Run(const std::vector<std::string>& args) { return RunProgram(TVK_PROGRAM, args); }
+
+  // As the unprivileged user, from a copy of the program that user may run
+  // wherever the build lies.
+  ProgramResult RunUnprivileged(const std::vector<std::string>& args) {
+    const fs::path copy = scratch_.MakeFolder(".program") / "tvk";
+    if (!fs::exists(copy)) fs::copy_file(TVK_PROGRAM, copy);
+    return RunProgram(copy.string(), args, true);
+  }
+
+  void ExpectFailure(const ProgramResult& result, const std::string& line) {
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, line + "\n");
+  }
+
+  // The usage text, as --help prints it.
+  std::string Usage() { return Run({"--help"}).out; }
+};
+
+TEST_F(Tvk, HelpAndVersion) {
+  const ProgramResult help = Run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("usage: tvk create ARCHIVE FILE...", 0), 0u) << help.out;
+  for (const char* form :
+       {"tvk list ARCHIVE", "tvk extract [-C DIR] ARCHIVE [POS...]", "tvk --help | --version"})
+    EXPECT_NE(help.out.find(form), std::string::npos) << form;
+  EXPECT_EQ(help.err, "");
+
+  const ProgramResult version = Run({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "tvk (Tarvok) 1.0.0.0, file version 0.1.1.10\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST_F(Tvk, BadUsagePrintsTheUsageAndExitsTwo) {
+  WriteFile("p.tvk", kExampleBytes);
+  const std::string usage = Usage();
+  ASSERT_FALSE(usage.empty());
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"pack", "x.tvk", "a"},
+      {"create"},
+      {"create", "x.tvk"},
+      {"list"},
+      {"list", "p.tvk", "more"},
+      {"extract"},
+      {"extract", "-C"},
+      {"extract", "-C", "dir"},
+      {"extract", "p.tvk", "0"},
+      {"extract", "p.tvk", "-1"},
+      {"extract", "p.tvk", "+1"},
+      {"extract", "p.tvk", "1x"},
+      {"extract", "p.tvk", ""},
+      {"extract", "p.tvk", "2147483648"},
+      {"extract", "p.tvk", "1", "two"},
+      {"extract", "p.tvk", "-C", "dir"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& arg : args) shown += " '" + arg + "'";
+    const ProgramResult result = Run(args);
+    EXPECT_EQ(result.exit_code, 2) << shown;
+    EXPECT_EQ(result.out, "") << shown;
+    EXPECT_EQ(result.err, usage) << shown;
+  }
+  EXPECT_EQ(FolderContents(scratch_.path()), (Files{{"p.tvk", kExampleBytes}}));
+}
+
+TEST_F(Tvk, CreateWritesTheTargetNamedExactlyAsGiven) {
+  WriteFile(scratch_.MakeFolder("one") / "a.txt", "abc");
+  WriteFile(scratch_.MakeFolder("two") / "b.bin", "");
+  const ProgramResult result = Run({"create", "archive", "one/a.txt", "two/b.bin"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadFile("archive"), kExampleBytes);
+  EXPECT_FALSE(fs::exists("archive.tvk"));
+}
+
+TEST_F(Tvk, ListPrintsEachNameAsStoredInFileOrder) {
+  WriteFile("p.tvk", PackedBytes({{"b.bin", "x"},
+                                  {"12:30.txt", ""},
+                                  {"sub/a.txt", "abc"},
+                                  {"b.bin", "y"},
+                                  {"", "empty name"}}));
+  const ProgramResult result = Run({"list", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "b.bin\n12:30.txt\nsub/a.txt\nb.bin\n\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(Tvk, ListOfNoEntriesPrintsNothing) {
+  WriteFile("none.tvk", std::string(1, '\0'));
+  const ProgramResult result = Run({"list", "none.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(Tvk, ExtractAllIntoTheCurrentFolderOrIntoDir) {
+  WriteFile("p.tvk", PackedBytes({{"a.txt", "abc"}, {"12:30.txt", "noon"}, {"e", ""}}));
+  const Files unpacked = {{"a.txt", "abc"}, {"12:30.txt", "noon"}, {"e", ""}};
+
+  const fs::path here = scratch_.MakeFolder("here");
+  fs::current_path(here);
+  ProgramResult result = Run({"extract", "../p.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(FolderContents(here), unpacked);
+
+  fs::current_path(scratch_.path());
+  const fs::path there = scratch_.MakeFolder("there");
+  result = Run({"extract", "-C", "there", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(FolderContents(there), unpacked);
+}
+
+TEST_F(Tvk, ExtractPositionsInTheOrderGiven) {
+  WriteFile("p.tvk", PackedBytes({{"dup", "first"}, {"dup", "second"}, {"other", "3"}}));
+  const fs::path one = scratch_.MakeFolder("one");
+  const fs::path two = scratch_.MakeFolder("two");
+  EXPECT_EQ(Run({"extract", "-C", "one", "p.tvk", "2", "1"}).exit_code, 0);
+  EXPECT_EQ(FolderContents(one), (Files{{"dup", "first"}}));
+  EXPECT_EQ(Run({"extract", "-C", "two", "p.tvk", "1", "3", "2", "3"}).exit_code, 0);
+  EXPECT_EQ(FolderContents(two), (Files{{"dup", "second"}, {"other", "3"}}));
+}
+
+TEST_F(Tvk, FailuresNameThePathAndEndWithTheFullStopRule) {
+  WriteFile("a.txt", "abc");
+  // A message ending in a letter or digit gets a full stop.
+  ExpectFailure(Run({"list", "missing.tvk"}), "tvk: missing.tvk: File not found.");
+  ExpectFailure(Run({"list", "no/folder/p.tvk"}), "tvk: no/folder/p.tvk: Invalid filename.");
+  ExpectFailure(Run({"create", "x.tvk", "a.txt", "gone"}), "tvk: gone: File not found.");
+  ExpectFailure(Run({"create", "x.tvk", "a.txt", "."}), "tvk: .: I/O error 21.");
+  // One ending in a quote keeps its end.
+  ExpectFailure(Run({"create", "a.txt", "a.txt"}),
+                "tvk: The packed file cannot be one of the files packed into it: 'a.txt'");
+  const std::vector<std::string> too_many(257, "a.txt");
+  std::vector<std::string> args = {"create", "x.tvk"};
+  args.insert(args.end(), too_many.begin(), too_many.end() - 1);
+  ExpectFailure(Run(args), "tvk: Too many files for one packed file: 256 given, 255 at most.");
+  EXPECT_EQ(FolderContents(scratch_.path()), (Files{{"a.txt", "abc"}}));
+  EXPECT_EQ(Run({"create", "x.tvk", "a.txt", "gone"}).out, "");
+}
+
+TEST_F(Tvk, OutputBeforeAFailureStays) {
+  WriteFile("bad.tvk", std::string("\x02\x07\x08", 3) + "a.txt\\3abc" + "b.bin\\1x");
+  ProgramResult result = Run({"list", "bad.tvk"});
+  ExpectFailure(result, "tvk: '1x' is not a valid integer value.");
+  EXPECT_EQ(result.out, "a.txt\nb.bin\n");
+
+  const fs::path all = scratch_.MakeFolder("all");
+  ExpectFailure(Run({"extract", "-C", "all", "bad.tvk"}),
+                "tvk: '1x' is not a valid integer value.");
+  EXPECT_EQ(FolderContents(all), (Files{{"a.txt", "abc"}, {"b.bin", ""}}));
+
+  WriteFile("cut.tvk", std::string("\x02\x07\x07", 3) + "a.txt\\3abc" + "b.bin\\5ab");
+  const fs::path here = scratch_.MakeFolder("here");
+  fs::current_path(here);
+  ExpectFailure(Run({"extract", "../cut.tvk", "1", "2", "1"}),
+                "tvk: ../cut.tvk: Read beyond end of file.");
+  EXPECT_EQ(FolderContents(here), (Files{{"a.txt", "abc"}, {"b.bin", "ab"}}));
+  ExpectFailure(Run({"extract", "../cut.tvk", "1", "3", "2"}),
+                "tvk: ../cut.tvk: Read beyond end of file.");
+}
+
+TEST_F(Tvk, ExtractRefusesNamesThatNameNoFileOrThePackedFile) {
+  WriteFile("self.tvk", PackedBytes({{"ok", "1"}, {"self.tvk", "boom"}}));
+  ExpectFailure(Run({"extract", "self.tvk"}),
+                "tvk: The entry 'self.tvk' would overwrite the packed file itself.");
+  EXPECT_EQ(ReadFile("self.tvk"), PackedBytes({{"ok", "1"}, {"self.tvk", "boom"}}));
+  EXPECT_EQ(ReadFile("ok"), "1");
+
+  WriteFile("dots.tvk", PackedBytes({{"..", "up"}}));
+  ExpectFailure(Run({"extract", "dots.tvk", "1"}),
+                "tvk: The entry '..' names no file that can be unpacked.");
+}
+
+TEST_F(Tvk, ExtractIntoAFolderThatCannotBeUsed) {
+  WriteFile("p.tvk", kExampleBytes);
+  WriteFile("file", "");
+  ExpectFailure(Run({"extract", "-C", "nowhere", "p.tvk"}), "tvk: nowhere: Invalid filename.");
+  ExpectFailure(Run({"extract", "-C", "file", "p.tvk"}), "tvk: file: Invalid filename.");
+  // With -C the packed file is named by its full path.
+  scratch_.MakeFolder("empty");
+  ExpectFailure(Run({"extract", "-C", "empty", "missing.tvk"}),
+                "tvk: " + (scratch_ / "missing.tvk").string() + ": File not found.");
+
+  const fs::path closed = scratch_ / "closed";
+  fs::create_directory(closed);
+  fs::permissions(closed, fs::perms::none);
+  ExpectFailure(RunUnprivileged({"extract", "-C", "closed", "p.tvk"}),
+                "tvk: closed: File access denied.");
+  const fs::path locked = scratch_ / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  ExpectFailure(RunUnprivileged({"extract", "-C", "locked", "p.tvk"}),
+                "tvk: a.txt: File access denied.");
+  EXPECT_TRUE(fs::is_empty(locked));
+}
+
+TEST_F(Tvk, ReadOnlyFilesArePackedListedAndUnpacked) {
+  constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  WriteFile("a.txt", "abc");
+  WriteFile("b.bin", "");
+  fs::permissions("a.txt", kReadOnly);
+  fs::permissions("b.bin", kReadOnly);
+  ProgramResult result = RunUnprivileged({"create", "p.tvk", "a.txt", "b.bin"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(ReadFile("p.tvk"), kExampleBytes);
+
+  fs::permissions("p.tvk", kReadOnly);
+  result = RunUnprivileged({"list", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "a.txt\nb.bin\n");
+
+  const fs::path out = scratch_.MakeFolder("out");
+  result = RunUnprivileged({"extract", "-C", "out", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(FolderContents(out), (Files{{"a.txt", "abc"}, {"b.bin", ""}}));
+
+  WriteFile("private.tvk", kExampleBytes);
+  fs::permissions("private.tvk", fs::perms::none);
+  ExpectFailure(RunUnprivileged({"list", "private.tvk"}), "tvk: private.tvk: File access denied.");
+}
+
+}  // namespace
+}  // namespace tarvok::testing
