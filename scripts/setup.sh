@@ -3,9 +3,9 @@
 # are missing. Usage: scripts/setup.sh [build|test|windows|bench]...
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev libqt6svg6)
+build_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev libqt6svg6 librsvg2-bin)
 test_packages=(clang libclang-rt-14-dev xvfb xdotool shared-mime-info desktop-file-utils
-  xdg-utils libfile-mimeinfo-perl libglib2.0-bin appstream python3)
+  xdg-utils libfile-mimeinfo-perl libglib2.0-bin appstream python3 dpkg-dev)
 windows_packages=(mingw-w64 wine wine64 googletest)
 bench_packages=(cmake ninja-build g++ python3 time tar coreutils)
 
