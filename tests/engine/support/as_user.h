@@ -2,6 +2,7 @@
 // system's processes. One implementation per platform.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,18 @@ int ProcessId();
 // of the tarvok::Exception it raised, or nothing when it completed. Any other
 // outcome fails the test and is returned as a message starting "[child]".
 std::optional<std::string> RunUnprivileged(const std::function<void()>& work);
+
+// Limits that a child process works under.
+struct ChildLimits {
+  // Bytes at most in any file it writes (0: no limit); a write that would
+  // pass it stores what fits.
+  std::uint64_t file_size = 0;
+  // No file handle left to open anything with.
+  bool no_handles_left = false;
+};
+
+// As RunUnprivileged, but as the current user and under `limits`.
+std::optional<std::string> RunLimited(const std::function<void()>& work, const ChildLimits& limits);
 
 struct ProgramResult {
   int exit_code = -1;  // -1 when the program did not exit normally

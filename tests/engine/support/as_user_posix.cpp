@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -52,13 +54,27 @@ int Wait(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
-
-int ProcessId() {
-  return static_cast<int>(::getpid());
+// Applies the limits in the child; false when one cannot be set.
+bool ApplyLimits(const ChildLimits& limits) {
+  if (limits.file_size > 0) {
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{limits.file_size, limits.file_size};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  }
+  if (limits.no_handles_left) {
+    // The lowest free descriptor becomes the limit, so no open succeeds.
+    const int lowest_free = ::dup(STDIN_FILENO);
+    if (lowest_free < 0) return false;
+    ::close(lowest_free);
+    const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  }
+  return true;
 }
 
-std::optional<std::string> RunUnprivileged(const std::function<void()>& work) {
+std::optional<std::string> RunInChild(const std::function<void()>& work, bool unprivileged,
+                                      const ChildLimits& limits) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) {
     ADD_FAILURE() << "pipe failed";
@@ -70,8 +86,8 @@ std::optional<std::string> RunUnprivileged(const std::function<void()>& work) {
     ::close(pipe_fds[0]);
     // Exit codes: 0 completed, 1 raised (message follows), 2 other trouble.
     int code = 2;
-    std::string message = "[child] could not drop privileges";
-    if (BecomeUnprivileged()) {
+    std::string message = "[child] could not drop privileges or set limits";
+    if ((!unprivileged || BecomeUnprivileged()) && ApplyLimits(limits)) {
       try {
         work();
         code = 0;
@@ -100,6 +116,21 @@ std::optional<std::string> RunUnprivileged(const std::function<void()>& work) {
   if (code == 0) return std::nullopt;
   if (code != 1) ADD_FAILURE() << "child failed: " << message << " (exit " << code << ")";
   return message;
+}
+
+}  // namespace
+
+int ProcessId() {
+  return static_cast<int>(::getpid());
+}
+
+std::optional<std::string> RunUnprivileged(const std::function<void()>& work) {
+  return RunInChild(work, true, {});
+}
+
+std::optional<std::string> RunLimited(const std::function<void()>& work,
+                                      const ChildLimits& limits) {
+  return RunInChild(work, false, limits);
 }
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
