@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/engine/support/as_user.h"
+#include "tests/engine/support/platform_errors.h"
 #include "tests/engine/support/scratch.h"
 
 namespace tarvok::testing {
@@ -14,6 +15,12 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 const std::string kExampleBytes = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}});
+#ifdef _WIN32
+// Where ":" ends a drive or folder part, as on Windows.
+constexpr const char* kColonEntryOutput = "30.txt";
+#else
+constexpr const char* kColonEntryOutput = "12:30.txt";
+#endif
 
 class Tvk : public InScratchFolder {
  protected:
@@ -118,7 +125,7 @@ TEST_F(Tvk, ListOfNoEntriesPrintsNothing) {
 
 TEST_F(Tvk, ExtractAllIntoTheCurrentFolderOrIntoDir) {
   WriteFile("p.tvk", PackedBytes({{"a.txt", "abc"}, {"12:30.txt", "noon"}, {"e", ""}}));
-  const Files unpacked = {{"a.txt", "abc"}, {"12:30.txt", "noon"}, {"e", ""}};
+  const Files unpacked = {{"a.txt", "abc"}, {kColonEntryOutput, "noon"}, {"e", ""}};
 
   const fs::path here = scratch_.MakeFolder("here");
   fs::current_path(here);
@@ -151,7 +158,8 @@ TEST_F(Tvk, FailuresNameThePathAndEndWithTheFullStopRule) {
   ExpectFailure(Run({"list", "missing.tvk"}), "tvk: missing.tvk: File not found.");
   ExpectFailure(Run({"list", "no/folder/p.tvk"}), "tvk: no/folder/p.tvk: Invalid filename.");
   ExpectFailure(Run({"create", "x.tvk", "a.txt", "gone"}), "tvk: gone: File not found.");
-  ExpectFailure(Run({"create", "x.tvk", "a.txt", "."}), "tvk: .: I/O error 21.");
+  ExpectFailure(Run({"create", "x.tvk", "a.txt", "."}),
+                "tvk: .: " + std::string(kFolderAsFileFailure) + ".");
   // One ending in a quote keeps its end.
   ExpectFailure(Run({"create", "a.txt", "a.txt"}),
                 "tvk: The packed file cannot be one of the files packed into it: 'a.txt'");
@@ -200,12 +208,16 @@ TEST_F(Tvk, ExtractIntoAFolderThatCannotBeUsed) {
   WriteFile("p.tvk", kExampleBytes);
   WriteFile("file", "");
   ExpectFailure(Run({"extract", "-C", "nowhere", "p.tvk"}), "tvk: nowhere: Invalid filename.");
+#ifndef _WIN32
   ExpectFailure(Run({"extract", "-C", "file", "p.tvk"}), "tvk: file: Invalid filename.");
+#endif
   // With -C the packed file is named by its full path.
   scratch_.MakeFolder("empty");
   ExpectFailure(Run({"extract", "-C", "empty", "missing.tvk"}),
                 "tvk: " + (scratch_ / "missing.tvk").string() + ": File not found.");
 
+#ifndef _WIN32
+  // No user to drop to on Windows.
   const fs::path closed = scratch_ / "closed";
   fs::create_directory(closed);
   fs::permissions(closed, fs::perms::none);
@@ -218,8 +230,10 @@ TEST_F(Tvk, ExtractIntoAFolderThatCannotBeUsed) {
   ExpectFailure(RunUnprivileged({"extract", "-C", "locked", "p.tvk"}),
                 "tvk: a.txt: File access denied.");
   EXPECT_TRUE(fs::is_empty(locked));
+#endif
 }
 
+#ifndef _WIN32
 TEST_F(Tvk, ReadOnlyFilesArePackedListedAndUnpacked) {
   constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   WriteFile("a.txt", "abc");
@@ -244,6 +258,7 @@ TEST_F(Tvk, ReadOnlyFilesArePackedListedAndUnpacked) {
   fs::permissions("private.tvk", fs::perms::none);
   ExpectFailure(RunUnprivileged({"list", "private.tvk"}), "tvk: private.tvk: File access denied.");
 }
+#endif
 
 }  // namespace
 }  // namespace tarvok::testing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/packed_file.h"
+#include "tests/engine/support/platform_errors.h"
 #include "tests/engine/support/scratch.h"
 
 namespace tarvok::testing {
@@ -202,18 +203,18 @@ const Damage kDamages[] = {
      {}},
     {"NegativeSizeSkipped",
      "\x02\x08\x07"s + "a.txt\\-1b.bin\\0",
-     "I/O error 22",
+     kRefusedReadFailure,
      {"count 2", "name a.txt"},
-     "I/O error 22",
+     kRefusedReadFailure,
      {{"a.txt", ""}},
      2,
      "",
      {{"b.bin", ""}}},
     {"NegativeSizeWanted",
      "\x02\x08\x07"s + "a.txt\\-1b.bin\\0",
-     "I/O error 22",
+     kRefusedReadFailure,
      {"count 2", "name a.txt"},
-     "I/O error 22",
+     kRefusedReadFailure,
      {{"a.txt", ""}},
      1,
      "",

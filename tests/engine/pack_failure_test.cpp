@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/packed_file.h"
+#include "tests/engine/support/platform_errors.h"
 #include "tests/engine/support/scratch.h"
 
 namespace tarvok::testing {
@@ -48,8 +49,8 @@ TEST_F(PackFailure, SourcePathsThatNameNoFile) {
   const std::pair<std::string, std::string> cases[] = {
       {"no/such/folder/a.txt", "Invalid filename"},
       {"a.txt/inside", "Invalid filename"},
-      {"folder", "I/O error 21"},
-      {"", "File not found"},
+      {"folder", kFolderAsFileFailure},
+      {"", kEmptyPathFailure},
   };
   for (const auto& [source, message] : cases) {
     EXPECT_EQ(FailureOf([&] { PackList({"a.txt", source}, "old.tvk"); }), message) << source;
@@ -62,10 +63,13 @@ TEST_F(PackFailure, TargetThatCannotBeWritten) {
   before_ = FolderContents(scratch_.path());
   EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "no/such/folder/x.tvk"); }), "Invalid filename");
   EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "a.txt/x.tvk"); }), "Invalid filename");
-  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "folder.tvk"); }), "I/O error 21");
+  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "folder.tvk"); }), kFolderAsFileFailure);
   ExpectUnchanged();
 }
 
+#ifndef _WIN32
+// Windows reads "\\" as a folder separator, and has no symbolic links to make
+// (under Wine) nor permission bits.
 TEST_F(PackFailure, NameHoldingTheSeparatorIsRefused) {
   WriteFile("back\\slash", "x");
   before_ = FolderContents(scratch_.path());
@@ -75,6 +79,8 @@ TEST_F(PackFailure, NameHoldingTheSeparatorIsRefused) {
             "A packed file cannot store a name holding \"\\\": 'back\\slash'");
   ExpectUnchanged();
 }
+
+#endif
 
 TEST_F(PackFailure, SourceOfTwoGibibytesIsRefused) {
   {
@@ -94,6 +100,7 @@ TEST_F(PackFailure, SourceOfTwoGibibytesIsRefused) {
   ExpectUnchanged();
 }
 
+#ifndef _WIN32
 TEST_F(PackFailure, TargetThatIsOneOfTheSourcesIsRefusedWhateverItsSpelling) {
   scratch_.MakeFolder("sub");
   fs::create_symlink("a.txt", "link.tvk");
@@ -112,6 +119,8 @@ TEST_F(PackFailure, TargetThatIsOneOfTheSourcesIsRefusedWhateverItsSpelling) {
     EXPECT_TRUE(fs::is_symlink("link.tvk"));
   }
 }
+
+#endif
 
 TEST_F(PackFailure, SourceThatShrankAfterMeasuring) {
   PackJob job;
@@ -168,6 +177,7 @@ TEST_F(PackFailure, CancelledPackingLeavesNothing) {
   ExpectUnchanged();
 }
 
+#ifndef _WIN32
 TEST_F(PackFailure, ReplacingKeepsTheTargetsPermissions) {
   fs::permissions("old.tvk",
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -192,6 +202,7 @@ TEST_F(PackFailure, TargetThatIsALinkIsWrittenThrough) {
   PackList({"a.txt", "b.bin"}, "dangling.tvk");
   EXPECT_EQ(ReadFile("dangling.tvk"), kExampleBytes);
 }
+#endif
 
 }  // namespace
 }  // namespace tarvok::testing

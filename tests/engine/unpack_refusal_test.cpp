@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/packed_file.h"
+#include "tests/engine/support/platform_errors.h"
 #include "tests/engine/support/scratch.h"
 
 namespace tarvok::testing {
@@ -48,8 +49,13 @@ TEST_F(UnpackRefusal, OutputFileThatIsThePackedFileItself) {
   // and a symbolic link in the current folder.
   WriteFile("self.tvk", "");
   fs::create_hard_link("self.tvk", "hard");
+  std::vector<std::string> entries = {"self.tvk", "some/folder/self.tvk", "hard"};
+#ifndef _WIN32
+  // Wine makes no symbolic links.
   fs::create_symlink("self.tvk", "soft");
-  for (const std::string entry : {"self.tvk", "some/folder/self.tvk", "hard", "soft"}) {
+  entries.push_back("soft");
+#endif
+  for (const std::string& entry : entries) {
     SCOPED_TRACE(entry);
     const std::string packed = PackedBytes({{"ok.txt", "fine"}, {entry, "would truncate"}});
     WriteFile("self.tvk", packed);
@@ -63,7 +69,9 @@ TEST_F(UnpackRefusal, OutputFileThatIsThePackedFileItself) {
     EXPECT_EQ(FailureOf([] { UnpackEntry("self.tvk", 2); }), refusal);
     EXPECT_EQ(ReadFile("self.tvk"), packed);
   }
-  EXPECT_EQ(FolderContents(scratch_.path()).size(), 4u);
+  // The packed file, ok.txt and the links made above.
+  const std::size_t links = entries.size() - 2;
+  EXPECT_EQ(FolderContents(scratch_.path()).size(), 2 + links);
 }
 
 TEST_F(UnpackRefusal, OutputNameTakenByAFolder) {
@@ -71,9 +79,9 @@ TEST_F(UnpackRefusal, OutputNameTakenByAFolder) {
   const fs::path out = scratch_.MakeFolder("out");
   fs::create_directory(out / "taken");
   fs::current_path(out);
-  EXPECT_EQ(FailureOf([] { UnpackAll("../p.tvk"); }), "I/O error 21");
+  EXPECT_EQ(FailureOf([] { UnpackAll("../p.tvk"); }), kFolderAsFileFailure);
   EXPECT_EQ(FolderContents(out), (Files{{"a.txt", "abc"}, {"taken/", ""}}));
-  EXPECT_EQ(FailureOf([] { UnpackEntry("../p.tvk", 2); }), "I/O error 21");
+  EXPECT_EQ(FailureOf([] { UnpackEntry("../p.tvk", 2); }), kFolderAsFileFailure);
   EXPECT_TRUE(fs::is_empty(out / "taken"));
 }
 

@@ -8,11 +8,21 @@ namespace tarvok::fuzz {
 namespace {
 
 constexpr char kBeyondEnd[] = "Read beyond end of file";
-// Linux refuses a file name of more than 255 bytes with ENAMETOOLONG (36).
 constexpr std::size_t kLongestFileName = 255;
+#ifdef _WIN32
+// Windows refuses a file name of more than 255 characters with
+// ERROR_FILENAME_EXCED_RANGE (206), and a read of a negative count with
+// ERROR_NOACCESS (998). Both "/" and ":" end a folder or drive part.
+constexpr char kNameTooLong[] = "I/O error 206";
+constexpr char kRefusedRead[] = "I/O error 998";
+constexpr char kFolderSeparators[] = "/:";
+#else
+// Linux refuses a file name of more than 255 bytes with ENAMETOOLONG (36).
 constexpr char kNameTooLong[] = "I/O error 36";
 // A negative size makes the read that follows fail with EINVAL (22).
 constexpr char kRefusedRead[] = "I/O error 22";
+constexpr char kFolderSeparators[] = "/";
+#endif
 // The engine keeps at most this many bytes of a name (no valid header holds
 // more than 254); a longer name is reported cut to this length.
 constexpr std::size_t kNameKeepLimit = 64 * 1024;
@@ -81,9 +91,10 @@ class Walk {
   int front_count_ = 0;
 };
 
-// The file an entry is unpacked to: the name after its last "/".
+// The file an entry is unpacked to: the name after its last "/" (or ":" on
+// Windows).
 std::string OutputName(const std::string& entry_name) {
-  const auto slash = entry_name.rfind('/');
+  const auto slash = entry_name.find_last_of(kFolderSeparators);
   return slash == std::string::npos ? entry_name : entry_name.substr(slash + 1);
 }
 

@@ -116,7 +116,10 @@ TEST_F(FormTest, CommandsWorkOnThePathOfAFailedListing) {
 
 TEST_F(FormTest, FailedCutAllKeepsStateAndWrittenEntries) {
   StartShowingFive();
-  fs::copy_file(MakeCutFive("cut.tvk", "charlie"), five_, fs::copy_options::overwrite_existing);
+  // Removed first: MinGW's copy_file does not overwrite.
+  const std::string cut = MakeCutFive("cut.tvk", "charlie");
+  fs::remove(five_);
+  fs::copy_file(cut, five_);
   fs::current_path(root_ / "out");
   EXPECT_THROW(form.Button1Click(), EInOutError);
   EXPECT_TRUE(window.messages.empty());

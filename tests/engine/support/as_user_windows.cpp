@@ -60,13 +60,18 @@ HANDLE InheritableTemporaryFile() {
                        &inherit, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
+// What a program wrote, with its lines ended as on POSIX systems: the C
+// runtime ends each line with CR LF on Windows.
 std::string ReadFromStart(HANDLE file) {
   std::string text;
   if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return text;
   char block[4096];
   DWORD got = 0;
   while (::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
-  return text;
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  return lines;
 }
 
 }  // namespace
