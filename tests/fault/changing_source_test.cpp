@@ -11,6 +11,8 @@ struct Change {
   // What is done to the middle source after it was measured.
   void (*apply)(const std::string& path);
   const char* message;  // "" when packing succeeds
+
+  friend void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
 };
 
 void Remove(const std::string& path) {

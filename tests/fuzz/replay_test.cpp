@@ -17,6 +17,8 @@ namespace {
 struct Sample {
   std::string target;
   fs::path path;
+
+  friend void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.path; }
 };
 
 // corpus/<target>/<seed> and findings/<target>/<finding>.
