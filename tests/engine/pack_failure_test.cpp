@@ -52,7 +52,9 @@ TEST_F(PackFailure, SourcePathsThatNameNoFile) {
       {"folder", kFolderAsFileFailure},
       {"", kEmptyPathFailure},
   };
-  for (const auto& [source, message] : cases) {
+  for (const auto& c : cases) {
+    const std::string& source = c.first;
+    const std::string& message = c.second;
     EXPECT_EQ(FailureOf([&] { PackList({"a.txt", source}, "old.tvk"); }), message) << source;
     ExpectUnchanged();
   }
