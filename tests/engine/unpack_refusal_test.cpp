@@ -17,7 +17,10 @@ using Files = std::map<std::string, std::string>;
 class UnpackRefusal : public InScratchFolder {};
 
 TEST_F(UnpackRefusal, OutputNamesThatNameNoFile) {
-  for (const std::string entry : {"", ".", "..", "dir/", "a/..", "a/b/."}) {
+  using namespace std::string_literals;
+  // A NUL byte would end the name where the system reads it.
+  for (const std::string& entry :
+       {""s, "."s, ".."s, "dir/"s, "a/.."s, "a/b/."s, "a\0b"s, "..\0"s}) {
     SCOPED_TRACE("entry '" + entry + "'");
     ScratchFolder scratch;
     const std::string packed = PackedBytes({{"first", "1"}, {entry, "data"}, {"last", "3"}});
