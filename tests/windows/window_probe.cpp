@@ -1,0 +1,81 @@
+// Prints what another process's Tarvok windows show, for the end-to-end test
+// under Wine: `window_probe main` lists the main window's frame and its
+// controls in tab order (class, position and size in the client area, tab
+// stop, text) and the list's lines; `window_probe message` prints the message
+// dialog's caption, text and whether it is centred on the screen. Exits 1
+// when the window is not there.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string TextOf(HWND window) {
+  char text[1024] = "";
+  ::GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+std::string ClassOf(HWND window) {
+  char name[64] = "";
+  ::GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+int ProbeMain() {
+  const HWND window = ::FindWindowA("Tfrm_main", "Tarvok");
+  if (window == nullptr) return 1;
+  RECT client{};
+  ::GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ::ClientToScreen(window, &origin);
+  const LONG style = ::GetWindowLongA(window, GWL_STYLE);
+  std::printf("main client %ld x %ld, %s, %s\n", client.right, client.bottom,
+              (style & WS_THICKFRAME) ? "sizable" : "fixed",
+              (style & WS_MAXIMIZEBOX) && (style & WS_MINIMIZEBOX) ? "min max" : "no min max");
+  for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    RECT box{};
+    ::GetWindowRect(child, &box);
+    ::MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&box), 2);
+    const LONG child_style = ::GetWindowLongA(child, GWL_STYLE);
+    std::printf("%d %s %ld %ld %ld %ld %s \"%s\"\n", ::GetDlgCtrlID(child), ClassOf(child).c_str(),
+                box.left, box.top, box.right - box.left, box.bottom - box.top,
+                (child_style & WS_TABSTOP) ? "tab" : "notab", TextOf(child).c_str());
+    if (ClassOf(child) == "ListBox") {
+      const LRESULT count = ::SendMessageA(child, LB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count; ++i) {
+        char line[1024] = "";
+        ::SendMessageA(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line));
+        std::printf("  line \"%s\"\n", line);
+      }
+    }
+  }
+  return 0;
+}
+
+int ProbeMessage() {
+  const HWND dialog = ::FindWindowA("TarvokMessageDialog", nullptr);
+  if (dialog == nullptr || !::IsWindowVisible(dialog)) return 1;
+  RECT box{};
+  ::GetWindowRect(dialog, &box);
+  const long dx = (box.left + box.right) / 2 - ::GetSystemMetrics(SM_CXSCREEN) / 2;
+  const long dy = (box.top + box.bottom) / 2 - ::GetSystemMetrics(SM_CYSCREEN) / 2;
+  const bool centred = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
+  std::printf("message \"%s\" %s\n", TextOf(dialog).c_str(), centred ? "centred" : "off centre");
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT))
+    std::printf("  %s \"%s\"\n", ClassOf(child).c_str(), TextOf(child).c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what == "main") return ProbeMain();
+  if (what == "message") return ProbeMessage();
+  std::fputs("usage: window_probe main|message\n", stderr);
+  return 2;
+}

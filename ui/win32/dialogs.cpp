@@ -1,0 +1,191 @@
+#include "ui/win32/dialogs.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/errors.h"
+
+namespace tarvok::ui::win32 {
+namespace {
+
+constexpr char kMessageClass[] = "TarvokMessageDialog";
+constexpr char kOpenFilter[] = "Tarvok packed file\0*.tvk\0Others\0*.*\0";
+constexpr char kSaveFilter[] = "Tarvok packed file\0*.tvk\0";
+
+// The folder part of a full path, without its last separator.
+std::string FolderOf(const std::string& path) {
+  char full[MAX_PATH * 2];
+  char* name = nullptr;
+  const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, &name);
+  if (length == 0 || length >= sizeof full || name == nullptr) return {};
+  return std::string(full, static_cast<std::size_t>(name - full));
+}
+
+struct MessageDialogState {
+  bool done = false;
+};
+
+LRESULT CALLBACK MessageProcedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
+  auto* state = reinterpret_cast<MessageDialogState*>(::GetWindowLongPtrA(dialog, GWLP_USERDATA));
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) {
+        if (state) state->done = true;
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      if (state) state->done = true;
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+  }
+  return ::DefWindowProcA(dialog, message, w, l);
+}
+
+void RegisterMessageClass() {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSEXA type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = MessageProcedure;
+  type.hInstance = ::GetModuleHandleA(nullptr);
+  type.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  type.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+  type.lpszClassName = kMessageClass;
+  registered = ::RegisterClassExA(&type) != 0;
+}
+
+HFONT MessageFont() {
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  return ::CreateFontIndirectA(&metrics.lfMessageFont);
+}
+
+}  // namespace
+
+bool FileDialog::Run(HWND owner, std::string& path) {
+  std::vector<char> file(32 * 1024, '\0');
+  std::copy_n(last_path_.begin(), std::min(last_path_.size(), file.size() - 1), file.begin());
+  OPENFILENAMEA dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.nFilterIndex = 1;
+  // Neither sets OFN_NOCHANGEDIR: accepting moves the working directory.
+  if (kind_ == Kind::kOpen) {
+    dialog.lpstrFilter = kOpenFilter;
+    dialog.Flags =
+        OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING;
+  } else {
+    dialog.lpstrFilter = kSaveFilter;
+    dialog.lpstrDefExt = "tvk";
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+  }
+  const BOOL accepted =
+      kind_ == Kind::kOpen ? ::GetOpenFileNameA(&dialog) : ::GetSaveFileNameA(&dialog);
+  if (!accepted) return false;
+  path = file.data();
+  last_path_ = path;
+  // Newer Windows versions leave the working directory alone after an open
+  // dialog whatever its options; the program relies on the move.
+  const std::string folder = FolderOf(path);
+  if (!folder.empty()) ::SetCurrentDirectoryA(folder.c_str());
+  return true;
+}
+
+bool ServePendingMessages(HWND dialog) {
+  MSG message;
+  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      return false;
+    }
+    if (dialog != nullptr && ::IsDialogMessageA(dialog, &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+  return true;
+}
+
+void RunModalLoop(HWND owner, HWND dialog, const bool* done) {
+  if (owner) ::EnableWindow(owner, FALSE);
+  MSG message;
+  while (!*done) {
+    const BOOL got = ::GetMessageA(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) ::PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    if (::IsDialogMessageA(dialog, &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+  if (owner) {
+    ::EnableWindow(owner, TRUE);
+    ::SetActiveWindow(owner);
+  }
+}
+
+void ShowMessageDialog(HWND owner, const std::string& text) {
+  RegisterMessageClass();
+  const HFONT font = MessageFont();
+  const HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
+  // The text's size, wrapped at half the screen's width.
+  RECT text_box{0, 0, ::GetSystemMetrics(SM_CXSCREEN) / 2, 0};
+  const HGDIOBJ old_font = ::SelectObject(screen, font);
+  ::DrawTextA(screen, text.c_str(), static_cast<int>(text.size()), &text_box,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  ::SelectObject(screen, old_font);
+  ::ReleaseDC(nullptr, screen);
+
+  const int margin = scaled(12);
+  const int button_width = scaled(75);
+  const int button_height = scaled(25);
+  const int text_width = std::max<int>(text_box.right, button_width);
+  const int text_height = std::max<int>(text_box.bottom, scaled(13));
+  RECT frame{0, 0, text_width + 2 * margin, text_height + button_height + 3 * margin};
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  const DWORD ex_style = WS_EX_DLGMODALFRAME;
+  ::AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  const int left = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+
+  MessageDialogState state;
+  const HWND dialog =
+      ::CreateWindowExA(ex_style, kMessageClass, kApplicationTitle, style, left, top, width, height,
+                        owner, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  ::SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+  const HWND label = ::CreateWindowExA(
+      0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin, margin,
+      text_width, text_height, dialog, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+  const HWND ok = ::CreateWindowExA(
+      0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+      margin + (text_width - button_width) / 2, text_height + 2 * margin, button_width,
+      button_height, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
+      ::GetModuleHandleA(nullptr), nullptr);
+  for (const HWND control : {label, ok})
+    ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  ::ShowWindow(dialog, SW_SHOW);
+  ::SetFocus(ok);
+  RunModalLoop(owner, dialog, &state.done);
+  ::DestroyWindow(dialog);
+  ::DeleteObject(font);
+}
+
+void ShowErrorBox(const std::string& message) {
+  const std::string text = ErrorBoxText(message);
+  ::MessageBoxA(::GetActiveWindow(), text.c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
+}
+
+}  // namespace tarvok::ui::win32

@@ -1,0 +1,47 @@
+// The window's modal dialogs on Win32: the open and save dialogs, the message
+// dialog and the error box.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace tarvok::ui::win32 {
+
+inline constexpr const char* kApplicationTitle = "Tarvok";
+
+// OpenDialog1 or SaveDialog1: the common file dialog with its filters,
+// default extension and options. It starts from the file chosen last in it.
+class FileDialog {
+ public:
+  enum class Kind { kOpen, kSave };
+  explicit FileDialog(Kind kind) : kind_(kind) {}
+
+  // True with the chosen file's full path when the user accepts. The dialog
+  // itself moves the current working directory to that file's folder.
+  bool Run(HWND owner, std::string& path);
+
+ private:
+  Kind kind_;
+  std::string last_path_;
+};
+
+// The message dialog: centred on the screen, captioned with the application
+// title, no icon, the text word-wrapped at half the screen's width, and one
+// OK button that answers Enter, Esc and the close box. The text is shown in
+// the system's message font.
+void ShowMessageDialog(HWND owner, const std::string& text);
+
+// The error box: the platform's message box with the error icon, owned by the
+// active window, the text as ErrorBoxText makes it.
+void ShowErrorBox(const std::string& message);
+
+// Runs a modal loop for `dialog` with `owner` disabled until `*done` turns
+// true. A WM_QUIT met meanwhile is posted again for the main loop.
+void RunModalLoop(HWND owner, HWND dialog, const bool* done);
+
+// Serves the messages that wait, passing those of `dialog` through its
+// keyboard handling. False when WM_QUIT was met (and posted again).
+bool ServePendingMessages(HWND dialog);
+
+}  // namespace tarvok::ui::win32

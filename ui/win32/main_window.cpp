@@ -1,0 +1,327 @@
+#include "ui/win32/main_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <utility>
+
+#include "engine/errors.h"
+#include "ui/win32/progress_window.h"
+#include "ui/win32/resource.h"
+
+namespace tarvok::ui::win32 {
+namespace {
+
+constexpr char kWindowClass[] = "Tfrm_main";
+// The designed layout, in pixels at 96 dpi.
+constexpr int kClientWidth = 469;
+constexpr int kClientHeight = 300;
+constexpr int kLeft = 452;
+constexpr int kTop = 355;
+constexpr int kLineHeight = 13;
+
+struct ButtonLayout {
+  int id;
+  const char* caption;
+  int left, top, width, height;
+  const char* hint;
+};
+
+// In tab order, the list between Cut selected and Cut all.
+constexpr ButtonLayout kButtonsBeforeList[] = {
+    {IDC_BT_OPEN, "Open", 8, 8, 75, 25,
+     "Here you can open packed file for unpacking or normal file for packing."},
+    {IDC_BT_CREATE, "Create", 89, 8, 75, 25,
+     "By clicking you can create packed file from files below."},
+    {IDC_BT_CUT, "Cut selected", 386, 267, 75, 25,
+     "Unpack selected file. You can doubleclick on file for unpacking too."},
+};
+constexpr ButtonLayout kButtonsAfterList[] = {
+    {IDC_BUTTON1, "Cut all", 305, 267, 75, 25, "Unpack all files from *.tvk."},
+    {IDC_BUTTON2, "Clear", 8, 267, 75, 25, "Clear list with files."},
+    {IDC_BUTTON3, "Registrate", 256, 8, 75, 14,
+     "This will associate files *.tvk to open in this program."},
+    {IDC_BUTTON4, "Unregistrate", 256, 24, 75, 14, "Deassociate *.tvk files with this program."},
+};
+
+std::string ModulePath() {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance, std::vector<std::string> arguments)
+    : instance_(instance),
+      arguments_(std::move(arguments)),
+      open_dialog_(FileDialog::Kind::kOpen),
+      save_dialog_(FileDialog::Kind::kSave),
+      form_(*this, [] { return shell::OpenPlatformRegistry(); }) {}
+
+MainWindow::~MainWindow() {
+  if (window_) ::DestroyWindow(window_);
+  if (font_) ::DeleteObject(font_);
+}
+
+int MainWindow::Scaled(int pixels) const {
+  return ::MulDiv(pixels, dpi_, 96);
+}
+
+void MainWindow::Create() {
+  const HDC screen = ::GetDC(nullptr);
+  dpi_ = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  // Tahoma 8 pt: 11 pixels high at 96 dpi.
+  font_ = ::CreateFontA(-::MulDiv(8, dpi_, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
+
+  WNDCLASSEXA type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = WindowProcedure;
+  type.hInstance = instance_;
+  type.hIcon = ::LoadIconA(instance_, MAKEINTRESOURCEA(IDI_PROGRAM));
+  type.hIconSm = static_cast<HICON>(::LoadImageA(instance_, MAKEINTRESOURCEA(IDI_PROGRAM),
+                                                 IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                 ::GetSystemMetrics(SM_CYSMICON), 0));
+  type.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  type.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+  type.lpszClassName = kWindowClass;
+  ::RegisterClassExA(&type);
+
+  // A fixed single frame: no sizing border.
+  const DWORD style =
+      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+  RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
+  ::AdjustWindowRectEx(&frame, style, FALSE, 0);
+  window_ = ::CreateWindowExA(0, kWindowClass, kApplicationTitle, style, kLeft, kTop,
+                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                              instance_, this);
+  CreateControls();
+  ::DragAcceptFiles(window_, TRUE);
+  Guarded([this] { form_.FormCreate(); });
+}
+
+void MainWindow::Show(int show_command) {
+  ::ShowWindow(window_, show_command);
+  ::UpdateWindow(window_);
+  ::SetFocus(::GetDlgItem(window_, IDC_BT_OPEN));
+}
+
+HWND MainWindow::AddControl(const char* kind, const char* caption, DWORD style, int id, int left,
+                            int top, int width, int height) {
+  const DWORD ex_style = std::string(kind) == "LISTBOX" ? WS_EX_CLIENTEDGE : 0;
+  const HWND control =
+      ::CreateWindowExA(ex_style, kind, caption, WS_CHILD | WS_VISIBLE | style, Scaled(left),
+                        Scaled(top), Scaled(width), Scaled(height), window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  return control;
+}
+
+void MainWindow::AddHint(HWND control, const char* hint) {
+  TOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V1_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = const_cast<char*>(hint);
+  ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void MainWindow::CreateControls() {
+  // The label takes no focus; the others are made in tab order.
+  label_ = AddControl("STATIC", "Count:", SS_LEFT | SS_NOPREFIX, IDC_LABEL1, 386, 20, 33, 13);
+  tooltip_ =
+      ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
+  ::SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
+  const auto add_buttons = [this](const auto& buttons) {
+    for (const ButtonLayout& b : buttons)
+      AddHint(AddControl("BUTTON", b.caption, WS_TABSTOP | BS_PUSHBUTTON, b.id, b.left, b.top,
+                         b.width, b.height),
+              b.hint);
+  };
+  add_buttons(kButtonsBeforeList);
+  list_ = AddControl("LISTBOX", "", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                     IDC_LISTBOX1, 8, 39, 453, 222);
+  ::SendMessageA(list_, LB_SETITEMHEIGHT, 0, Scaled(kLineHeight));
+  add_buttons(kButtonsAfterList);
+}
+
+LRESULT CALLBACK MainWindow::WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTA*>(l)->lpCreateParams);
+    self->window_ = window;
+    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+  return self ? self->Handle(message, w, l) : ::DefWindowProcA(window, message, w, l);
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_COMMAND:
+      if (!busy_) OnCommand(LOWORD(w), HIWORD(w));
+      return 0;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(w));
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_CLOSE:
+      // Closing waits until the running command has finished.
+      if (!busy_) ::DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      window_ = nullptr;
+      ::PostQuitMessage(0);
+      return 0;
+  }
+  return ::DefWindowProcA(window_, message, w, l);
+}
+
+void MainWindow::OnCommand(int id, int code) {
+  switch (id) {
+    case IDC_BT_OPEN:
+      if (code == BN_CLICKED) Guarded([this] { form_.bt_openClick(); });
+      break;
+    case IDC_BT_CREATE:
+      if (code == BN_CLICKED) Guarded([this] { form_.bt_createClick(); });
+      break;
+    case IDC_BT_CUT:
+      if (code == BN_CLICKED) Guarded([this] { form_.bt_cutClick(); });
+      break;
+    case IDC_LISTBOX1:
+      // The first click of the double-click has selected the line.
+      if (code == LBN_DBLCLK) Guarded([this] { form_.ListBox1DblClick(); });
+      break;
+    case IDC_BUTTON1:
+      if (code == BN_CLICKED) Guarded([this] { form_.Button1Click(); });
+      break;
+    case IDC_BUTTON2:
+      if (code == BN_CLICKED) Guarded([this] { form_.Button2Click(); });
+      break;
+    case IDC_BUTTON3:
+      if (code == BN_CLICKED) Guarded([this] { form_.Button3Click(); });
+      break;
+    case IDC_BUTTON4:
+      if (code == BN_CLICKED) Guarded([this] { form_.Button4Click(); });
+      break;
+  }
+}
+
+// Each dropped file is taken as if chosen in the open dialog: the working
+// directory moves to its folder and it is opened. Folders are passed over.
+void MainWindow::OnDropFiles(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::string path(::DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+    path.resize(::DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size())));
+    paths.push_back(std::move(path));
+  }
+  ::DragFinish(drop);
+  if (busy_) return;
+  for (const std::string& path : paths) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    const auto name = path.find_last_of("\\/");
+    if (name != std::string::npos) ::SetCurrentDirectoryA(path.substr(0, name + 1).c_str());
+    Guarded([&] { form_.OpenChosenFile(path); });
+  }
+}
+
+void MainWindow::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const EAbort&) {
+  } catch (const Exception& error) {
+    ShowErrorBox(error.message());
+  } catch (const std::bad_alloc&) {
+    ShowErrorBox("Out of memory");
+  } catch (const std::exception& error) {
+    ShowErrorBox(error.what());
+  }
+}
+
+int MainWindow::LineCount() const {
+  return static_cast<int>(::SendMessageA(list_, LB_GETCOUNT, 0, 0));
+}
+
+std::string MainWindow::Line(int index) const {
+  const LRESULT length = ::SendMessageA(list_, LB_GETTEXTLEN, index, 0);
+  if (length == LB_ERR) return {};
+  std::string line(static_cast<std::size_t>(length) + 1, '\0');
+  const LRESULT got =
+      ::SendMessageA(list_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(line.data()));
+  line.resize(got == LB_ERR ? 0 : static_cast<std::size_t>(got));
+  return line;
+}
+
+void MainWindow::AppendLine(const std::string& line) {
+  ::SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+}
+
+void MainWindow::ClearLines() {
+  ::SendMessageA(list_, LB_RESETCONTENT, 0, 0);
+}
+
+int MainWindow::SelectedIndex() const {
+  const LRESULT index = ::SendMessageA(list_, LB_GETCURSEL, 0, 0);
+  return index == LB_ERR ? -1 : static_cast<int>(index);
+}
+
+// The label grows to the right to fit its text.
+void MainWindow::SetLabelCaption(const std::string& caption) {
+  ::SetWindowTextA(label_, caption.c_str());
+  const HDC context = ::GetDC(label_);
+  const HGDIOBJ old_font = ::SelectObject(context, font_);
+  SIZE size{};
+  ::GetTextExtentPoint32A(context, caption.c_str(), static_cast<int>(caption.size()), &size);
+  ::SelectObject(context, old_font);
+  ::ReleaseDC(label_, context);
+  ::SetWindowPos(label_, nullptr, 0, 0, size.cx, Scaled(13),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool MainWindow::RunOpenDialog(std::string& path) {
+  return open_dialog_.Run(window_, path);
+}
+bool MainWindow::RunSaveDialog(std::string& path) {
+  return save_dialog_.Run(window_, path);
+}
+void MainWindow::ShowMessage(const std::string& text) {
+  ShowMessageDialog(window_, text);
+}
+std::vector<std::string> MainWindow::CommandLineArguments() const {
+  return arguments_;
+}
+std::string MainWindow::ExecutablePath() const {
+  return ModulePath();
+}
+
+void MainWindow::RunJob(const std::function<void(const JobMonitor&)>& work) {
+  busy_ = true;
+  try {
+    RunWithProgress(window_, font_, work);
+  } catch (...) {
+    busy_ = false;
+    throw;
+  }
+  busy_ = false;
+}
+
+}  // namespace tarvok::ui::win32

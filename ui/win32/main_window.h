@@ -1,0 +1,71 @@
+// The main window frm_main as a Win32 window: its controls, and the
+// WindowPort through which the window's logic (ui/main) drives them.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/main.h"
+#include "ui/win32/dialogs.h"
+
+namespace tarvok::ui::win32 {
+
+class MainWindow final : public WindowPort {
+ public:
+  MainWindow(HINSTANCE instance, std::vector<std::string> arguments);
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+  ~MainWindow() override;
+
+  // Creates the window and its controls and runs FormCreate; the window is
+  // not shown yet.
+  void Create();
+  void Show(int show_command);
+  HWND handle() const { return window_; }
+
+  // WindowPort.
+  int LineCount() const override;
+  std::string Line(int index) const override;
+  void AppendLine(const std::string& line) override;
+  void ClearLines() override;
+  int SelectedIndex() const override;
+  void SetLabelCaption(const std::string& caption) override;
+  bool RunOpenDialog(std::string& path) override;
+  bool RunSaveDialog(std::string& path) override;
+  void ShowMessage(const std::string& text) override;
+  std::vector<std::string> CommandLineArguments() const override;
+  std::string ExecutablePath() const override;
+  void RunJob(const std::function<void(const JobMonitor&)>& work) override;
+
+ private:
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+  void CreateControls();
+  HWND AddControl(const char* kind, const char* caption, DWORD style, int id, int left, int top,
+                  int width, int height);
+  void AddHint(HWND control, const char* hint);
+  void OnCommand(int id, int code);
+  void OnDropFiles(HDROP drop);
+  // Runs a handler; a failure that escapes it goes to the error box.
+  void Guarded(const std::function<void()>& handler);
+  int Scaled(int pixels) const;
+
+  HINSTANCE instance_;
+  std::vector<std::string> arguments_;
+  HWND window_ = nullptr;
+  HWND list_ = nullptr;
+  HWND label_ = nullptr;
+  HWND tooltip_ = nullptr;
+  HFONT font_ = nullptr;
+  int dpi_ = 96;
+  bool busy_ = false;
+  FileDialog open_dialog_;
+  FileDialog save_dialog_;
+  Tfrm_main form_;
+};
+
+}  // namespace tarvok::ui::win32

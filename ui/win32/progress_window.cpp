@@ -1,0 +1,150 @@
+#include "ui/win32/progress_window.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ui/win32/dialogs.h"
+
+namespace tarvok::ui::win32 {
+namespace {
+
+constexpr char kProgressClass[] = "TarvokProgress";
+constexpr ULONGLONG kShowAfterMs = 500;
+constexpr int kBarRange = 1000;
+
+class ProgressWindow {
+ public:
+  ProgressWindow(HWND owner, HFONT font) : owner_(owner), font_(font) {}
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+  ~ProgressWindow() {
+    if (window_) ::DestroyWindow(window_);
+  }
+
+  JobMonitor Monitor() {
+    JobMonitor monitor;
+    monitor.report = [this](const std::string& entry, std::uint64_t done, std::uint64_t total) {
+      Report(entry, done, total);
+    };
+    monitor.cancelled = [this] {
+      Serve();
+      return cancelled_;
+    };
+    return monitor;
+  }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    auto* self = reinterpret_cast<ProgressWindow*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self && ((message == WM_COMMAND && (LOWORD(w) == IDCANCEL)) || message == WM_CLOSE)) {
+      self->cancelled_ = true;
+      return 0;
+    }
+    if (message == WM_CTLCOLORSTATIC) {
+      ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    return ::DefWindowProcA(window, message, w, l);
+  }
+
+  void Report(const std::string& entry, std::uint64_t done, std::uint64_t total) {
+    if (!window_ && ::GetTickCount64() - start_ >= kShowAfterMs) Open();
+    if (window_) {
+      const int position = total == 0 ? kBarRange : static_cast<int>(done * kBarRange / total);
+      ::SendMessageA(bar_, PBM_SETPOS, position, 0);
+      char bytes[96];
+      std::snprintf(bytes, sizeof bytes, "%.1f of %.1f MiB", done / 1048576.0, total / 1048576.0);
+      const std::string text = (entry.empty() ? std::string() : entry + "\n") + bytes;
+      if (text != shown_) {
+        ::SetWindowTextA(text_, text.c_str());
+        shown_ = text;
+      }
+    }
+    Serve();
+  }
+
+  void Serve() {
+    if (!ServePendingMessages(window_)) cancelled_ = true;
+  }
+
+  void Open() {
+    static const bool registered = [] {
+      WNDCLASSEXA type{};
+      type.cbSize = sizeof type;
+      type.lpfnWndProc = Procedure;
+      type.hInstance = ::GetModuleHandleA(nullptr);
+      type.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+      type.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+      type.lpszClassName = kProgressClass;
+      return ::RegisterClassExA(&type) != 0;
+    }();
+    (void)registered;
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
+    RECT frame{0, 0, scaled(320), scaled(110)};
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    ::AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+    RECT owner_box{};
+    ::GetWindowRect(owner_, &owner_box);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    window_ = ::CreateWindowExA(WS_EX_DLGMODALFRAME, kProgressClass, kApplicationTitle, style,
+                                owner_box.left + (owner_box.right - owner_box.left - width) / 2,
+                                owner_box.top + (owner_box.bottom - owner_box.top - height) / 2,
+                                width, height, owner_, nullptr, instance, nullptr);
+    ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    text_ = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                              scaled(12), scaled(8), scaled(296), scaled(28), window_, nullptr,
+                              instance, nullptr);
+    bar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, scaled(12), scaled(40),
+                             scaled(296), scaled(18), window_, nullptr, instance, nullptr);
+    ::SendMessageA(bar_, PBM_SETRANGE32, 0, kBarRange);
+    const HWND cancel = ::CreateWindowExA(
+        0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, scaled(233),
+        scaled(70), scaled(75), scaled(25), window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), instance, nullptr);
+    for (const HWND control : {text_, cancel})
+      ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    ::ShowWindow(window_, SW_SHOW);
+    ::SetFocus(cancel);
+  }
+
+  HWND owner_;
+  HFONT font_;
+  HWND window_ = nullptr;
+  HWND text_ = nullptr;
+  HWND bar_ = nullptr;
+  std::string shown_;
+  bool cancelled_ = false;
+  ULONGLONG start_ = ::GetTickCount64();
+};
+
+// Enables the owner again on every way out.
+class OwnerDisabled {
+ public:
+  explicit OwnerDisabled(HWND owner) : owner_(owner) { ::EnableWindow(owner_, FALSE); }
+  ~OwnerDisabled() {
+    ::EnableWindow(owner_, TRUE);
+    ::SetActiveWindow(owner_);
+  }
+  OwnerDisabled(const OwnerDisabled&) = delete;
+  OwnerDisabled& operator=(const OwnerDisabled&) = delete;
+
+ private:
+  HWND owner_;
+};
+
+}  // namespace
+
+void RunWithProgress(HWND owner, HFONT font, const std::function<void(const JobMonitor&)>& work) {
+  OwnerDisabled disabled(owner);
+  ProgressWindow progress(owner, font);
+  work(progress.Monitor());
+}
+
+}  // namespace tarvok::ui::win32
