@@ -23,7 +23,8 @@ UserFolders UserBaseFolders();
 // Reads a whole file; `content` is left empty when the file does not exist.
 std::string ReadUserFile(const std::string& path, std::optional<std::string>& content);
 // Replaces the file with `content` (mode 0644 before the umask) through a
-// temporary file beside it, creating missing folders on its path first.
+// temporary file beside it, creating missing folders on its path first. A
+// symbolic link keeps pointing at the replaced file.
 std::string ReplaceUserFile(const std::string& path, const std::string& content);
 // Removes the file; a file that does not exist is no failure.
 std::string RemoveUserFile(const std::string& path);

@@ -109,7 +109,13 @@ std::string ReadUserFile(const std::string& path, std::optional<std::string>& co
   return {};
 }
 
-std::string ReplaceUserFile(const std::string& path, const std::string& content) {
+std::string ReplaceUserFile(const std::string& given_path, const std::string& content) {
+  // A file that is a symbolic link (a kept dotfile) is replaced where it lies.
+  std::string path = given_path;
+  if (char* real = ::realpath(given_path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
   std::string failure = MakeFolders(FolderOf(path));
   if (!failure.empty()) return failure;
   std::string temporary = path + ".XXXXXX";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "shell/association.h"
@@ -125,6 +126,19 @@ TEST_F(RegistryFiles, RefusesWhatTheDesktopCannotHold) {
     registry.CloseKey();
   }
   EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(RegistryFiles, MimeAppsKeptAsALinkStaysALink) {
+  const std::string kept = Path("dotfiles/mimeapps.list");
+  WriteFile(kept, "[Default Applications]\ntext/plain=gedit.desktop\n");
+  std::filesystem::create_directories(Path("config"));
+  std::filesystem::create_symlink(kept, Path(kMimeApps));
+  FreedesktopRegistry registry = Registry();
+  EXPECT_EQ(Registrate(registry, kProgram), "Files was associated!");
+  EXPECT_TRUE(std::filesystem::is_symlink(Path(kMimeApps)));
+  EXPECT_EQ(ReadFile(kept),
+            "[Default Applications]\ntext/plain=gedit.desktop\n"
+            "application/x-tarvok=tarvok-registered.desktop\n");
 }
 
 // Part of a test: a step before the command, or the command itself.
