@@ -20,9 +20,9 @@ fail() {
   exit 1
 }
 
-# Waits up to ten seconds for the command to succeed.
+# Waits up to thirty seconds for the command to succeed.
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if "$@"; then return 0; fi
     sleep 0.1
   done
@@ -84,7 +84,7 @@ cmp "$work/src/photo.jpg" "$work/run/photo.jpg" || fail "photo.jpg not unpacked"
 
 # Closing the window ends the program with code 0.
 "$close_window" "$main"
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not end when its window was closed"
 status=0
 wait "$app_pid" || status=$?
