@@ -77,7 +77,20 @@ ChildEnding RunInChild(const std::function<void()>& work, const ChildLimits& lim
             ::setuid(static_cast<uid_t>(limits.uid)) != 0)
           Fail("dropping rights");
       }
-      if (limits.free_handles != -1) LeaveFreeHandles(limits.free_handles, channel[1]);
+      if (limits.free_handles != -1) {
+        // UBSan checks an object's dynamic type through a pipe the first time
+        // it meets the type, and takes a failed pipe for a bad object. The
+        // engine's I/O error meets it here while handles are left; the
+        // caller lets it meet its own types before the fork.
+        try {
+          const EInOutError warm("", 0);
+          throw EInOutError(warm);
+        } catch (const std::exception& e) {
+          (void)Classify(e);
+          (void)e.what();
+        }
+        LeaveFreeHandles(limits.free_handles, channel[1]);
+      }
       work();
       report = "finished\n";
     } catch (const std::exception& e) {

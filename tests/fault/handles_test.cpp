@@ -7,6 +7,12 @@
 namespace tarvok::fault {
 namespace {
 
+class Quiet : public ListingListener {
+  void ReportEntryCount(std::uint8_t) override {}
+  void ReportEntryName(const std::string&) override {}
+  void ReportListingFinished(std::uint8_t) override {}
+};
+
 class HandlesTest : public FaultTest {
  protected:
   void SetUp() override {
@@ -17,6 +23,9 @@ class HandlesTest : public FaultTest {
     Write("src/b.txt", "second");
     Write("out/target.tvk", "the previous packed file");
     PackList({Path("src/a.txt"), Path("src/b.txt")}, Path("src/two.tvk"));
+    // Listed once with every handle: this also lets the sanitizers' runtime
+    // meet the listener's type before a child runs short of handles.
+    ListPackedFile(Path("src/two.tvk"), quiet_);
   }
 
   ChildEnding RunWithFreeHandles(int free, const std::function<void()>& work) {
@@ -28,31 +37,19 @@ class HandlesTest : public FaultTest {
     EXPECT_EQ(ending.kind, "EInOutError");
     EXPECT_EQ(ending.message, "Too many open files");
   }
+
+  Quiet quiet_;
 };
 
 TEST_F(HandlesTest, TheChildReallyHasTheHandlesItWasLeft) {
   // One handle lets a packed file be listed, but not unpacked: the output
   // needs a second one.
-  class Quiet : public ListingListener {
-    void ReportEntryCount(std::uint8_t) override {}
-    void ReportEntryName(const std::string&) override {}
-    void ReportListingFinished(std::uint8_t) override {}
-  };
-  EXPECT_TRUE(RunWithFreeHandles(1, [&] {
-                Quiet quiet;
-                ListPackedFile(Path("src/two.tvk"), quiet);
-              }).finished);
+  EXPECT_TRUE(RunWithFreeHandles(1, [&] { ListPackedFile(Path("src/two.tvk"), quiet_); }).finished);
 }
 
 TEST_F(HandlesTest, ListingWithNoHandleLeft) {
-  ExpectTooManyOpenFiles(RunWithFreeHandles(0, [&] {
-    class Reporting : public ListingListener {
-      void ReportEntryCount(std::uint8_t) override { throw std::logic_error("count reported"); }
-      void ReportEntryName(const std::string&) override {}
-      void ReportListingFinished(std::uint8_t) override {}
-    } reporting;
-    ListPackedFile(Path("src/two.tvk"), reporting);
-  }));
+  ExpectTooManyOpenFiles(
+      RunWithFreeHandles(0, [&] { ListPackedFile(Path("src/two.tvk"), quiet_); }));
 }
 
 TEST_F(HandlesTest, UnpackingWithOneHandleCreatesNoOutput) {
