@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Builds the Windows programs (build-windows/bin/tarvok.exe and tvk.exe) with
+# MinGW-w64 and tests them under Wine: the cross-built GoogleTest suites,
+# tvk.exe from the command line, the association in the registry (read back
+# with `wine reg query`) and one run of the window in Xvfb driven by xdotool.
+# Installs the cross compiler, Wine, Xvfb and xdotool when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh windows
+
+root=$PWD
+build=$root/build-windows
+bin=$build/bin
+export WINEDEBUG=-all
+export WINEPREFIX=$build/wine
+# No Mono or Gecko installer prompts when the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+echo "== build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2
+
+scratch=$(mktemp -d /tmp/tarvok-windows.XXXXXX)
+xvfb_pid=""
+cleanup() {
+  # Wine's programs first, so that none loses its display on the way out.
+  wineserver -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+echo "== Wine prefix"
+# One server for every program of the run, so that each starts quickly (it
+# may run already).
+wineserver -p 60 2>/dev/null || true
+wine cmd /c exit >/dev/null 2>&1
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+expect_equal() {  # what, expected, actual
+  [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+echo "== test suites under Wine"
+ctest --test-dir "$build" --output-on-failure -j2
+
+echo "== tvk.exe"
+tvk() { wine "$bin/tvk.exe" "$@"; }
+mkdir -p "$scratch/cli/src dir" "$scratch/cli/out"
+printf 'alpha\n' >"$scratch/cli/src dir/first file.txt"
+head -c 300000 /dev/urandom >"$scratch/cli/src dir/data.bin"
+: >"$scratch/cli/src dir/empty"
+(
+  cd "$scratch/cli"
+  tvk create 'packed file.tvk' 'src dir\first file.txt' 'src dir/data.bin' 'src dir\empty'
+  expect_equal "list" $'first file.txt\r\ndata.bin\r\nempty\r' "$(tvk list 'packed file.tvk')"
+  tvk extract -C out 'packed file.tvk'
+  for name in 'first file.txt' data.bin empty; do
+    cmp "src dir/$name" "out/$name" || fail "tvk.exe extract: $name differs"
+  done
+  set +e
+  message=$(tvk list missing.tvk 2>&1)
+  code=$?
+  set -e
+  expect_equal "exit code of a failure" 1 "$code"
+  expect_equal "message of a failure" $'tvk: missing.tvk: File not found.\r' "$message"
+  expect_equal "version" $'tvk (Tarvok) 1.0.0.0, file version 0.1.1.10\r' "$(tvk --version)"
+)
+
+echo "== the window under Xvfb"
+# A display of its own: Xvfb picks a free number and writes it out.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+display=""
+for _ in 1 2; do
+  read -r -t 30 line <&3 || fail "Xvfb did not start"
+  case "$line" in
+    pid\ *) xvfb_pid=${line#pid } ;;
+    *) display=$line ;;
+  esac
+done
+export DISPLAY=:$display
+
+probe() { wine "$bin/window_probe.exe" "$@" | tr -d '\r'; }
+# Waits until `probe $1` succeeds.
+wait_for() {
+  for _ in $(seq 100); do
+    probe "$1" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  fail "no $1 window"
+}
+wait_gone() {
+  for _ in $(seq 100); do
+    probe "$1" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  fail "the $1 window stays"
+}
+main_window() { xdotool search --name '^Tarvok$' | head -1; }
+# Clicks the control at client coordinates of the main window (Wine's X
+# window is the client area when no window manager runs).
+click() {
+  xdotool mousemove --window "$(main_window)" "$1" "$2" click 1
+}
+# Answers the message dialog with Enter (the key goes to the window under the
+# pointer) and prints what it showed.
+answer_message() {
+  wait_for message
+  probe message
+  local dialog
+  dialog=$(xdotool search --name '^Tarvok$' | tail -1)
+  xdotool mousemove --window "$dialog" 5 5 key Return
+  wait_gone message
+}
+
+# The program from a folder with blanks in its name, as installed.
+program_dir="$WINEPREFIX/drive_c/Program Files/Tarvok Test"
+mkdir -p "$program_dir"
+cp "$bin/tarvok.exe" "$program_dir/"
+exe='C:\Program Files\Tarvok Test\tarvok.exe'
+mkdir -p "$scratch/gui/src" "$scratch/gui/out"
+printf 'one' >"$scratch/gui/src/a.txt"
+head -c 100000 /dev/urandom >"$scratch/gui/src/b.bin"
+(cd "$scratch/gui/src" && tvk create ../p.tvk a.txt b.bin)
+(cd "$scratch/gui/out" && exec wine "$program_dir/tarvok.exe" '..\p.tvk') &
+program_pid=$!
+wait_for main
+probe main
+
+expect_equal "window" "main client 469 x 300, fixed, min max
+101 Static 386 20 41 13 notab \"Count: 2\"
+102 Button 8 8 75 25 tab \"Open\"
+103 Button 89 8 75 25 tab \"Create\"
+104 Button 386 267 75 25 tab \"Cut selected\"
+105 ListBox 8 39 453 222 tab \"\"" "$(probe main | grep -v '^  line' | head -6)"
+expect_equal "buttons after the list" "106 Button 305 267 75 25 tab \"Cut all\"
+107 Button 8 267 75 25 tab \"Clear\"
+108 Button 256 8 75 14 tab \"Registrate\"
+109 Button 256 24 75 14 tab \"Unregistrate\"" "$(probe main | grep -v '^  line' | tail -4)"
+
+shown() {  # the message dialog as window_probe prints it
+  printf 'message "Tarvok" centred\n  Static "%s"\n  Button "OK"' "$1"
+}
+click 342 279 # Cut all
+expect_equal "Cut all" "$(shown 'File extracted!')" "$(answer_message)"
+for name in a.txt b.bin; do
+  cmp "$scratch/gui/src/$name" "$scratch/gui/out/$name" || fail "Cut all: $name differs"
+done
+
+# The default value of a key below HKEY_CLASSES_ROOT.
+reg_default() {
+  wine reg query "HKCR\\$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
+}
+click 293 15 # Registrate
+expect_equal "Registrate" "$(shown 'Files was associated!')" "$(answer_message)"
+expect_equal ".tvk" "file TVK" "$(reg_default .tvk)"
+expect_equal "file TVK" "Files packed by Bandro" "$(reg_default 'file TVK')"
+expect_equal "DefaultIcon" "$exe, 1" "$(reg_default 'file TVK\DefaultIcon')"
+expect_equal "open command" "\"$exe\" \"%1\"" "$(reg_default 'file TVK\Shell\Open\Command')"
+click 293 31 # Unregistrate
+expect_equal "Unregistrate" "$(shown 'Files was unassociated!')" "$(answer_message)"
+wine reg query 'HKCR\.tvk' >/dev/null 2>&1 && fail "Unregistrate left .tvk"
+wine reg query 'HKCR\file TVK' >/dev/null 2>&1 && fail "Unregistrate left file TVK"
+
+# Closing the window ends the program with exit code 0.
+xdotool mousemove --window "$(main_window)" 200 150 key alt+F4
+wait "$program_pid" || fail "tarvok.exe ended with exit code $?"
+
+echo "== Windows build passed"
