@@ -117,6 +117,13 @@ answer_message() {
   wait_gone message
 }
 
+expect_equal "version record of tarvok.exe" 'ProductName "Tarvok"
+FileDescription "Packer and unpacker"
+FileVersion "0.1.1.10"
+ProductVersion "1.0.0.0"
+fixed 0.1.1.10 1.0.0.0
+icons 2' "$(probe version "$(winepath -w "$bin/tarvok.exe")")"
+
 # The program from a folder with blanks in its name, as installed.
 program_dir="$WINEPREFIX/drive_c/Program Files/Tarvok Test"
 mkdir -p "$program_dir"

@@ -3,11 +3,15 @@
 // controls in tab order (class, position and size in the client area, tab
 // stop, text) and the list's lines; `window_probe message` prints the message
 // dialog's caption, text and whether it is centred on the screen. Exits 1
-// when the window is not there.
+// when the window is not there. `window_probe version EXE` prints the version
+// record and the number of icons of a program file.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,12 +74,38 @@ int ProbeMessage() {
   return 0;
 }
 
+int ProbeVersion(const char* exe) {
+  DWORD ignored = 0;
+  const DWORD size = ::GetFileVersionInfoSizeA(exe, &ignored);
+  if (size == 0) return 1;
+  std::vector<char> record(size);
+  if (!::GetFileVersionInfoA(exe, 0, size, record.data())) return 1;
+  for (const char* name : {"ProductName", "FileDescription", "FileVersion", "ProductVersion"}) {
+    char* value = nullptr;
+    UINT length = 0;
+    const std::string key = std::string("\\StringFileInfo\\040904E4\\") + name;
+    if (::VerQueryValueA(record.data(), key.c_str(), reinterpret_cast<void**>(&value), &length))
+      std::printf("%s \"%s\"\n", name, value);
+  }
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (::VerQueryValueA(record.data(), "\\", reinterpret_cast<void**>(&fixed), &length))
+    std::printf("fixed %d.%d.%d.%d %d.%d.%d.%d\n", HIWORD(fixed->dwFileVersionMS),
+                LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
+                LOWORD(fixed->dwFileVersionLS), HIWORD(fixed->dwProductVersionMS),
+                LOWORD(fixed->dwProductVersionMS), HIWORD(fixed->dwProductVersionLS),
+                LOWORD(fixed->dwProductVersionLS));
+  std::printf("icons %u\n", ::ExtractIconExA(exe, -1, nullptr, nullptr, 0));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "main") return ProbeMain();
   if (what == "message") return ProbeMessage();
-  std::fputs("usage: window_probe main|message\n", stderr);
+  if (what == "version" && argc > 2) return ProbeVersion(argv[2]);
+  std::fputs("usage: window_probe main|message|version EXE\n", stderr);
   return 2;
 }
