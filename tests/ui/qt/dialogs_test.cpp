@@ -37,7 +37,11 @@ void TypeAndAccept(QFileDialog* dialog, const QString& name, bool* asked) {
   field->setText(name);
   const auto question_watch = AnswerModal<QMessageBox>([asked](QMessageBox* question) {
     *asked = true;
-    question->accept();
+    // Yes, so that the dialog closes and the test goes on to fail.
+    if (QAbstractButton* yes = question->button(QMessageBox::Yes))
+      yes->click();
+    else
+      question->accept();
   });
   QTest::keyClick(field, Qt::Key_Return);
 }
