@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -89,7 +91,10 @@ File File::Create(const std::string& path) {
   // Opened first without truncating, so that what is not a regular file is
   // refused before anything changes.
   File file(OpenRegular(path, O_WRONLY | O_CREAT, 0666), path);
-  if (::ftruncate(static_cast<int>(file.handle_), 0) != 0) Raise(errno, path);
+  // Only a file that holds something is truncated: ext4 flushes a file that
+  // was truncated to nothing when it is closed, which would make every new
+  // file cost a write to disk.
+  if (file.Size() > 0 && ::ftruncate(static_cast<int>(file.handle_), 0) != 0) Raise(errno, path);
   return file;
 }
 
@@ -176,7 +181,8 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
   // The kernel's file-to-file copy; it falls back to plain reads and writes
   // where the file systems do not offer it.
   bool kernel_copy = true;
-  std::vector<char> block;
+  // Page-aligned, which the kernel copies into and out of markedly faster.
+  std::unique_ptr<char, decltype(&std::free)> block(nullptr, &std::free);
   while (done < n) {
     if (kernel_copy) {
       // One call moves as much as the kernel will; it splits the work itself.
@@ -199,15 +205,22 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
       }
       kernel_copy = false;
     }
-    if (block.empty()) block.resize(kCopyBlock);
-    const std::size_t want = std::min(n - done, kCopyBlock);
-    const ssize_t got = ::pread(in, block.data(), want, static_cast<off_t>(source_offset + done));
+    if (!block) {
+      block.reset(static_cast<char*>(std::aligned_alloc(4096, kCopyBlock)));
+      if (!block) throw std::bad_alloc();
+    }
+    // Reads end on block boundaries of the source, so that all but the
+    // first start on one.
+    const std::uint64_t at = source_offset + done;
+    const std::size_t want =
+        std::min(n - done, kCopyBlock - static_cast<std::size_t>(at % kCopyBlock));
+    const ssize_t got = ::pread(in, block.get(), want, static_cast<off_t>(at));
     if (got < 0) {
       if (errno == EINTR) continue;
       Raise(errno, source.path_);
     }
     if (got == 0) return done;
-    WriteAll(block.data(), static_cast<std::size_t>(got));
+    WriteAll(block.get(), static_cast<std::size_t>(got));
     done += static_cast<std::size_t>(got);
   }
   return done;
