@@ -70,8 +70,7 @@ class Reader {
     std::uint64_t copied = 0;
     if (monitor_.cancelled && monitor_.cancelled()) throw EAbort();
     // Whatever the header buffer already holds goes first.
-    const std::size_t buffered =
-        static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - next_));
+    const std::size_t buffered = static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - next_));
     if (buffered > 0) {
       out.WriteAll(buffer_.data() + next_, buffered);
       next_ += buffered;
@@ -233,8 +232,7 @@ void UnpackAll(const std::string& packed_path, const JobMonitor& monitor) {
   });
 }
 
-void UnpackEntry(const std::string& packed_path, std::int32_t position,
-                 const JobMonitor& monitor) {
+void UnpackEntry(const std::string& packed_path, std::int32_t position, const JobMonitor& monitor) {
   if (position < 1)
     throw ERefused("There is no entry at position " + std::to_string(position), packed_path);
   GuardMemory([&] {
