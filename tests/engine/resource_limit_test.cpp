@@ -66,6 +66,12 @@ TEST_F(ResourceLimits, UnpackingThatRunsOutOfRoomKeepsWhatWasStored) {
 
 TEST_F(ResourceLimits, NoHandleLeft) {
   WriteFile("p.tvk", PackedBytes({{"a.txt", "abc"}}));
+  // UBSan checks a type through a pipe when it first meets it: let it meet
+  // the listener's while handles are left.
+  RecordingListener warm;
+  warm.ReportEntryCount(0);
+  static_cast<ListingListener&>(warm).ReportEntryCount(0);
+  (void)warm.events.empty();
   EXPECT_EQ(RunLimited(
                 [] {
                   RecordingListener listener;

@@ -63,6 +63,15 @@ bool ApplyLimits(const ChildLimits& limits) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   }
   if (limits.no_handles_left) {
+    // UBSan checks an object's dynamic type through a pipe the first time it
+    // meets the type, and takes a failed pipe for a bad object: let it meet
+    // the engine's exceptions while handles are left.
+    try {
+      throw EInOutError("", 0);
+    } catch (const Exception& error) {
+      (void)error.message();
+      (void)dynamic_cast<const EInOutError*>(&error);
+    }
     // The lowest free descriptor becomes the limit, so no open succeeds.
     const int lowest_free = ::dup(STDIN_FILENO);
     if (lowest_free < 0) return false;
