@@ -83,11 +83,17 @@ for _ in 1 2; do
   esac
 done
 export DISPLAY=:$display
+# The prefix's desktop process was started without a display by the tests
+# before; a new session of this prefix starts one on this display.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+wineserver -p 60 2>/dev/null || true
 
 probe() { wine "$bin/window_probe.exe" "$@" | tr -d '\r'; }
-# Waits until `probe $1` succeeds.
+# Waits until `probe $1` succeeds, for $2 seconds at most (default 30).
 wait_for() {
-  for _ in $(seq 100); do
+  local deadline=$((SECONDS + ${2:-30}))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     probe "$1" >/dev/null 2>&1 && return 0
     sleep 0.2
   done
@@ -135,7 +141,8 @@ head -c 100000 /dev/urandom >"$scratch/gui/src/b.bin"
 (cd "$scratch/gui/src" && tvk create ../p.tvk a.txt b.bin)
 (cd "$scratch/gui/out" && exec wine "$program_dir/tarvok.exe" '..\p.tvk') &
 program_pid=$!
-wait_for main
+# The first window of a session waits for Wine to start its desktop.
+wait_for main 120
 probe main
 
 expect_equal "window" "main client 469 x 300, fixed, min max
