@@ -26,6 +26,48 @@ install(FILES ${data_out}/${TARVOK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INST
 install(FILES ${TARVOK_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME tarvok.svg)
 
+# The manual pages, the changelog and the copyright file of the package, and
+# the completion of tvk's arguments for bash.
+set(TARVOK_PACKAGE_MAINTAINER "Tarvok developers <tarvok@example.org>"
+    CACHE STRING "The Maintainer field of the Debian package")
+set(TARVOK_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tarvok)
+
+# LICENSE as the body of a license paragraph: every line indented by one
+# blank, an empty line written as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(FIND "${license}" "Permission is hereby granted" license_start)
+string(SUBSTRING "${license}" ${license_start} -1 license)
+string(STRIP "${license}" license)
+string(REPLACE "\n" "\n " license "${license}")
+string(REPLACE "\n \n" "\n .\n" license "${license}")
+set(TARVOK_LICENSE_BODY " ${license}")
+configure_file(${data_in}/copyright.in ${data_out}/copyright @ONLY)
+install(FILES ${data_out}/copyright DESTINATION ${TARVOK_DOC_DIR})
+
+# Debian expects manual pages and changelogs compressed with gzip -9n: the
+# best compression, and no name or time stamp in the header.
+find_program(TARVOK_GZIP gzip REQUIRED)
+set(gzipped)
+configure_file(${data_in}/changelog ${data_out}/changelog COPYONLY)
+foreach(page tvk.1 tarvok.1)
+  configure_file(${data_in}/${page}.in ${data_out}/${page} @ONLY)
+endforeach()
+foreach(file changelog tvk.1 tarvok.1)
+  add_custom_command(OUTPUT ${data_out}/${file}.gz
+    COMMAND ${TARVOK_GZIP} -9nkf ${data_out}/${file}
+    DEPENDS ${data_out}/${file}
+    COMMENT "Compressing ${file}")
+  list(APPEND gzipped ${data_out}/${file}.gz)
+endforeach()
+add_custom_target(tarvok_docs ALL DEPENDS ${gzipped})
+install(FILES ${data_out}/changelog.gz DESTINATION ${TARVOK_DOC_DIR})
+install(FILES ${data_out}/tvk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET tarvok)
+  install(FILES ${data_out}/tarvok.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES ${data_in}/tvk.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME tvk)
+
 # The icon in the fixed sizes of the hicolor theme, drawn from the SVG.
 find_program(TARVOK_RSVG_CONVERT rsvg-convert)
 if(TARVOK_RSVG_CONVERT)
@@ -46,15 +88,17 @@ else()
 endif()
 
 # The Debian package. dpkg's triggers rebuild the MIME and desktop caches.
-set(TARVOK_PACKAGE_MAINTAINER "Tarvok developers <tarvok@example.org>"
-    CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvok)
 set(CPACK_PACKAGE_VENDOR Tarvok)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${TARVOK_DESCRIPTION} of .tvk packed files")
+# Lines of the long description stay within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tarvok sticks several files together into one packed file (.tvk) and cuts them apart again. It is a small desktop program with one window, and tvk, its command-line companion.")
+    "Tarvok sticks several files together into one packed file (.tvk) and cuts\n"
+    "them apart again. It is a small desktop program with one window, and tvk,\n"
+    "its command-line companion.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
