@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/folder.h"
 #include "cli/progress_line.h"
 #include "engine/packed_file.h"
 
@@ -106,10 +105,8 @@ int Extract(std::vector<std::string> args) {
   if (into_folder) {
     // Entries are unpacked into the current folder; the archive is found
     // from where tvk was started.
-    archive = std::filesystem::absolute(archive).string();
-    std::error_code error;
-    std::filesystem::current_path(folder, error);
-    if (error) throw FolderError(error, folder);
+    if (const std::error_code error = tvk::MakeAbsolute(archive)) throw FolderError(error, archive);
+    if (const std::error_code error = tvk::EnterFolder(folder)) throw FolderError(error, folder);
   }
   tvk::ProgressLine progress;
   if (positions.empty()) tarvok::UnpackAll(archive, progress.monitor());

@@ -215,6 +215,10 @@ TEST_F(Tvk, ExtractIntoAFolderThatCannotBeUsed) {
   scratch_.MakeFolder("empty");
   ExpectFailure(Run({"extract", "-C", "empty", "missing.tvk"}),
                 "tvk: " + (scratch_ / "missing.tvk").string() + ": File not found.");
+  // An empty name stays empty, and fails as it does without -C.
+  const ProgramResult unnamed = Run({"extract", ""});
+  EXPECT_EQ(unnamed.exit_code, 1);
+  ExpectFailure(Run({"extract", "-C", "empty", ""}), unnamed.err.substr(0, unnamed.err.size() - 1));
 
 #ifndef _WIN32
   // No user to drop to on Windows.

@@ -47,8 +47,9 @@ TEST_F(DebianPackage, HoldsTheInstallWithItsDependencies) {
   // Filled in by dpkg-shlibdeps from the programs' libraries.
   const std::string depends = RunCommand({"dpkg-deb", "-f", deb, "Depends"}).output;
   EXPECT_NE(depends.find("libc6 (>= "), std::string::npos) << depends;
-  EXPECT_NE(depends.find("libstdc++6 (>= "), std::string::npos) << depends;
+  // tvk carries its C++ runtime; the window program shares Qt's.
   if (TARVOK_WITH_WINDOW) {
+    EXPECT_NE(depends.find("libstdc++6 (>= "), std::string::npos) << depends;
     EXPECT_NE(depends.find("libqt6widgets6"), std::string::npos) << depends;
   }
 

@@ -1,0 +1,17 @@
+// Entering the folder named by -C, and naming a file so that it is still
+// found from there.
+#pragma once
+
+#include <string>
+#include <system_error>
+
+namespace tvk {
+
+// path made absolute against the current folder; an empty or absolute path
+// stays as it is.
+std::error_code MakeAbsolute(std::string& path);
+
+// Makes folder the current folder.
+std::error_code EnterFolder(const std::string& folder);
+
+}  // namespace tvk
