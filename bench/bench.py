@@ -2,12 +2,20 @@
 """Times tvk against cat and GNU tar on the same files, in one run.
 
 Builds a corpus in a temporary folder (large files of random bytes and many
-small ones), warms the page cache before every timed run by reading the run's
-inputs, runs each pair interleaved several times, and prints the medians, the
-ratio tvk/peer and the peak memory (maximum resident set size) of every run.
+small ones). Before every timed run it prepares the run's output folder, runs
+sync so that no writeback of an earlier run lands on this one, and warms the
+page cache by reading the run's inputs. It runs each pair interleaved several
+times, and prints the medians, the ratio tvk/peer and the peak memory (maximum
+resident set size) of every run.
+
+Creating is timed twice: into a new target, and over an existing target of
+the same size, which costs more on ext4 (replacing a file by rename, as tvk
+does, starts the writeback of the new file; truncating one, as cat and tar
+do, flushes it at close).
 """
 
 import argparse
+import json
 import os
 import platform
 import shutil
@@ -66,6 +74,12 @@ def fresh(folder):
 
 
 class Pair:
+    """tvk and its peer on the same work.
+
+    before(who), when given, prepares the output of the next run of "tvk" or
+    "peer" before it is timed.
+    """
+
     def __init__(self, title, tvk, peer, peer_name, inputs, before=None):
         self.title, self.tvk, self.peer, self.peer_name = title, tvk, peer, peer_name
         self.inputs, self.before = inputs, before
@@ -76,7 +90,8 @@ class Pair:
         order = ["tvk", "peer"] if rep % 2 == 0 else ["peer", "tvk"]
         for who in order:
             if self.before:
-                self.before()
+                self.before(who)
+            os.sync()
             warm(self.inputs)
             seconds, rss = (self.tvk if who == "tvk" else self.peer)()
             self.times[who].append(seconds)
@@ -98,22 +113,39 @@ def pairs_for(label, work, src, names, tvk):
     run([tvk, "create", archive_tvk] + names, cwd=src)
     run(["tar", "-b", "2048", "-cf", archive_tar] + names, cwd=src)
     last = str(len(names))
+    targets = {"tvk": os.path.join(out, "a.tvk"), "cat": os.path.join(out, "cat.out"),
+               "tar": os.path.join(out, "a.tar")}
+    # A target already in place holds a packed file of the same work.
+    previous = {"tvk": archive_tvk, "cat": archive_tvk, "tar": archive_tar}
 
-    def clear_out():
+    def clear_out(who=None):
         fresh(out)
 
+    def existing(peer):
+        def before(who):
+            fresh(out)
+            name = "tvk" if who == "tvk" else peer
+            shutil.copyfile(previous[name], targets[name])
+        return before
+
+    def create_tvk():
+        return run([tvk, "create", targets["tvk"]] + names, cwd=src)
+
     def shell_cat():
-        with open(os.path.join(out, "cat.out"), "wb") as sink:
+        # As the shell's "cat FILE... > target" opens it: truncated in place.
+        with open(targets["cat"], "wb") as sink:
             return run(["cat"] + files, stdout=sink)
 
+    def create_tar():
+        return run(["tar", "-b", "2048", "-cf", targets["tar"]] + names, cwd=src)
+
     return [
-        Pair(f"{label}: create", lambda: run([tvk, "create", os.path.join(out, "a.tvk")] + names,
-                                             cwd=src),
-             shell_cat, "cat", files, clear_out),
-        Pair(f"{label}: create", lambda: run([tvk, "create", os.path.join(out, "a.tvk")] + names,
-                                             cwd=src),
-             lambda: run(["tar", "-b", "2048", "-cf", os.path.join(out, "a.tar")] + names, cwd=src),
-             "tar -b 2048 -cf", files, clear_out),
+        Pair(f"{label}: create new", create_tvk, shell_cat, "cat", files, clear_out),
+        Pair(f"{label}: create new", create_tvk, create_tar, "tar -b 2048 -cf", files, clear_out),
+        Pair(f"{label}: create over existing", create_tvk, shell_cat, "cat", files,
+             existing("cat")),
+        Pair(f"{label}: create over existing", create_tvk, create_tar, "tar -b 2048 -cf", files,
+             existing("tar")),
         Pair(f"{label}: extract all", lambda: run([tvk, "extract", "-C", out, archive_tvk]),
              lambda: run(["tar", "-b", "2048", "-xf", archive_tar, "-C", out]),
              "tar -b 2048 -xf", [archive_tvk, archive_tar], clear_out),
@@ -125,6 +157,20 @@ def pairs_for(label, work, src, names, tvk):
     ]
 
 
+def start_up_row(tvk, runs):
+    """Process start-up: tvk --version against tar --version, timed by
+    hyperfine with no shell in between (-N), as medians of many runs."""
+    with tempfile.NamedTemporaryFile("r", suffix=".json") as report:
+        subprocess.run(["hyperfine", "-N", "--runs", str(runs), "--warmup", "20",
+                        "--export-json", report.name, f"{tvk} --version", "tar --version"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        results = json.load(report)["results"]
+    t, p = results[0]["median"], results[1]["median"]
+    rss_tvk, rss_tar = run([tvk, "--version"])[1], run(["tar", "--version"])[1]
+    return (f"| start-up: --version ({runs} runs) | tar --version | {t * 1000:.1f} | "
+            f"{p * 1000:.1f} | {t / p:.2f} | {rss_tvk / 1024:.1f} | {rss_tar / 1024:.1f} |")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__)
@@ -134,6 +180,8 @@ def main():
     parser.add_argument("--small-kib", type=int, default=64)
     parser.add_argument("--small-count", type=int, default=200)
     parser.add_argument("--reps", type=int, default=7)
+    parser.add_argument("--start-runs", type=int, default=300,
+                        help="runs of the start-up row (hyperfine; 0 leaves it out)")
     parser.add_argument("--dir", default=None, help="folder for the corpus (default: a temporary one)")
     args = parser.parse_args()
     tvk = os.path.abspath(args.tvk)
@@ -151,10 +199,12 @@ def main():
               f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') // (1024 ** 3)} GiB, "
               f"{platform.system()} {platform.release()}; large: {args.large_count} x "
               f"{args.large_mib} MiB, small: {args.small_count} x {args.small_kib} KiB; "
-              f"medians of {args.reps} interleaved runs, warm cache")
+              f"medians of {args.reps} interleaved runs, warm cache, sync before each run")
         print()
         print("| work | peer | tvk ms | peer ms | tvk/peer | tvk peak MiB | peer peak MiB |")
         print("|---|---|---|---|---|---|---|")
+        if args.start_runs:
+            print(start_up_row(tvk, args.start_runs))
         for pair in pairs:
             print(pair.row())
     finally:

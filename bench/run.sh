@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds tvk optimised and times it against cat and GNU tar.
 # Arguments go to bench.py (--large-mib, --large-count, --small-kib,
-# --small-count, --reps, --dir).
+# --small-count, --reps, --start-runs, --dir).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh build bench
