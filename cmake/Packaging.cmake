@@ -1,6 +1,7 @@
 # Installing Tarvok as a desktop program (desktop entry, icons, the MIME type
-# of packed files, AppStream metainfo) and its Debian package. The programs'
-# own install rules are beside their targets (cli/, ui/qt/).
+# of packed files, AppStream metainfo), its manual pages, the completion of
+# tvk for bash, and its Debian package. The programs' own install rules are
+# beside their targets (cli/, ui/qt/).
 include(GNUInstallDirs)
 
 set(TARVOK_APP_ID io.github.tarvok.Tarvok)
