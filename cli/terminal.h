@@ -5,4 +5,4 @@
 namespace tvk {
 bool StandardErrorIsTerminal();
 bool StandardOutputIsTerminal();
-}
+}  // namespace tvk

@@ -111,16 +111,14 @@ bool IsActingCharacter(char32_t code_point) {
 }
 
 void AppendEscapedByte(std::string& text, unsigned char byte) {
+  // The bytes that C writes as a letter after the backslash, and the letters.
+  constexpr std::string_view kNamed = "\a\b\t\n\v\f\r\\";
+  constexpr std::string_view kLetters = "abtnvfr\\";
   text += '\\';
-  switch (byte) {
-    case '\a': text += 'a'; return;
-    case '\b': text += 'b'; return;
-    case '\t': text += 't'; return;
-    case '\n': text += 'n'; return;
-    case '\v': text += 'v'; return;
-    case '\f': text += 'f'; return;
-    case '\r': text += 'r'; return;
-    case '\\': text += '\\'; return;
+  const std::size_t named = kNamed.find(static_cast<char>(byte));
+  if (named != std::string_view::npos) {
+    text += kLetters[named];
+    return;
   }
   constexpr char kDigits[] = "0123456789ABCDEF";
   text += 'x';

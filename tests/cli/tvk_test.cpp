@@ -186,13 +186,13 @@ TEST_F(Tvk, ListPrintsEachNameAsStoredInFileOrder) {
   EXPECT_EQ(result.err, "");
 }
 
-// Names that would act on a terminal: a screen clear, a window title, a
-// cursor move by the C1 control CSI, a line break, a stray byte.
+// Names that would act on a terminal: a screen clear, a window title, a line
+// erased by the C1 control CSI, a line break, a stray byte, a tab.
 const std::vector<std::pair<std::string, std::string>> kActingNames = {
-    {"\x1B[2J", ""}, {"\x1B]0;owned\a", ""}, {"\xC2\x9B" "5A", ""}, {"two\nlines", ""},
-    {"bad\xFF", ""}, {"caf\xC3\xA9", ""}, {"a\tb", ""}};
+    {"\x1B[2J", ""}, {"\x1B]0;owned\a", ""}, {"\xC2\x9BK", ""}, {"two\nlines", ""},
+    {"bad\xFF", ""}, {"caf\xC3\xA9", ""},    {"a\tb", ""}};
 const std::string kActingNamesRaw =
-    "\x1B[2J\n\x1B]0;owned\a\n\xC2\x9B" "5A\ntwo\nlines\nbad\xFF\ncaf\xC3\xA9\na\tb\n";
+    "\x1B[2J\n\x1B]0;owned\a\n\xC2\x9BK\ntwo\nlines\nbad\xFF\ncaf\xC3\xA9\na\tb\n";
 
 TEST_F(Tvk, ListIntoAFileOrAPipeWritesTheNamesAsStored) {
   WriteFile("p.tvk", PackedBytes(kActingNames));
@@ -211,7 +211,7 @@ TEST_F(Tvk, ListOnATerminalShowsNamesPrintable) {
   const auto [exit_code, shown] = RunOnTerminal(TVK_PROGRAM, {"list", "p.tvk"});
   EXPECT_EQ(exit_code, 0);
   EXPECT_EQ(shown,
-            "\\x1B[2J\n\\x1B]0;owned\\a\n\\xC2\\x9B5A\ntwo\\nlines\nbad\\xFF\n"
+            "\\x1B[2J\n\\x1B]0;owned\\a\n\\xC2\\x9BK\ntwo\\nlines\nbad\\xFF\n"
             "caf\xC3\xA9\na\\tb\n");
 
   // The failure line too, on the same terminal, after the names before it.

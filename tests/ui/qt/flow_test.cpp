@@ -190,8 +190,7 @@ TEST_F(FlowTest, ErrorBoxShowsTheWholeMessagePastANulByte) {
   MakeWindow();
   script_->file_answers = {Q(pack)};
   Click("bt_open");
-  EXPECT_EQ(script_->errors,
-            (std::vector<QString>{"'1x\\x00ab' is not a valid integer value."}));
+  EXPECT_EQ(script_->errors, (std::vector<QString>{"'1x\\x00ab' is not a valid integer value."}));
 }
 
 TEST_F(FlowTest, NamesThatWouldActShowEscapedAndUnpackAsStored) {

@@ -196,7 +196,7 @@ TEST_F(LayoutTest, LinesShowBytesThatWouldActEscaped) {
       {std::string("/tmp/bad\xff\xfe", 10) + ".bin", "/tmp/bad\\xFF\\xFE.bin"},
       {"two\nlines\r", "two\\nlines\\r"},
       {"\x1b[31mred", "\\x1B[31mred"},
-      {"\xc2\x9b" "2J", "\\xC2\\x9B2J"},
+      {"\xc2\x9bK", "\\xC2\\x9BK"},
       {"invoice\xe2\x80\xaegpj.exe", "invoice\\xE2\\x80\\xAEgpj.exe"},
       {"para\xe2\x80\xa9graph", "para\\xE2\\x80\\xA9graph"},
       {std::string("nul\0end", 7), "nul\\x00end"},
