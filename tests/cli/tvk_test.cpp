@@ -229,10 +229,16 @@ TEST_F(Tvk, FailureLinesShowPathsAndMessagesPrintable) {
   ExpectFailure(result, "tvk: '\\x1B[2J\\r\\x7F' is not a valid integer value.");
   EXPECT_EQ(result.out, "x\n");
   // A NUL byte and what follows it.
-  WriteFile("nul.tvk", std::string("\x01\x07", 2) + std::string("x\\1x\0ab", 7) + "data");
-  ExpectFailure(Run({"list", "nul.tvk"}), "tvk: '1x\\x00ab' is not a valid integer value.");
+  WriteFile("zero.tvk", std::string("\x01\x07", 2) + std::string("x\\1x\0ab", 7) + "data");
+  ExpectFailure(Run({"list", "zero.tvk"}), "tvk: '1x\\x00ab' is not a valid integer value.");
+#ifdef _WIN32
+  // Windows takes no control character in a file name.
+  constexpr const char* kControlNameFailure = "I/O error 123.";
+#else
+  constexpr const char* kControlNameFailure = "File not found.";
+#endif
   ExpectFailure(Run({"list", "new\nline\x1B[1A.tvk"}),
-                "tvk: new\\nline\\x1B[1A.tvk: File not found.");
+                std::string("tvk: new\\nline\\x1B[1A.tvk: ") + kControlNameFailure);
   WriteFile("dots.tvk", PackedBytes({{std::string("..\0\x1B[2J", 7), ""}}));
   ExpectFailure(Run({"extract", "dots.tvk"}),
                 "tvk: The entry '..\\x00\\x1B[2J' names no file that can be unpacked.");
