@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/terminal.h"
+#include "engine/printable_text.h"
 
 namespace tvk {
 namespace {
@@ -18,6 +19,14 @@ std::string Mebibytes(std::uint64_t bytes) {
 
 }  // namespace
 
+std::string ProgressText(const std::string& entry, std::uint64_t done, std::uint64_t total) {
+  const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+  char figures[80];
+  std::snprintf(figures, sizeof figures, "\r\033[K%3d%%  %s / %s MiB  ", percent,
+                Mebibytes(done).c_str(), Mebibytes(total).c_str());
+  return figures + tarvok::PrintableText(entry);
+}
+
 ProgressLine::ProgressLine() {
   if (!StandardErrorIsTerminal()) return;
   const auto start = Clock::now();
@@ -28,9 +37,8 @@ ProgressLine::ProgressLine() {
     if (now - start < std::chrono::seconds(1) || now - last < std::chrono::milliseconds(100))
       return;
     last = now;
-    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-    std::fprintf(stderr, "\r\033[K%3d%%  %s / %s MiB  %s", percent, Mebibytes(done).c_str(),
-                 Mebibytes(total).c_str(), entry.c_str());
+    const std::string line = ProgressText(entry, done, total);
+    std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     shown_ = true;
   };

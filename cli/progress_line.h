@@ -1,9 +1,16 @@
 // A one-line progress report on standard error, for work that takes a while.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "engine/packed_file.h"
 
 namespace tvk {
+
+// The progress line as drawn over the previous one: the share and the
+// mebibytes done of the total, then the entry's name made printable.
+std::string ProgressText(const std::string& entry, std::uint64_t done, std::uint64_t total);
 
 class ProgressLine {
  public:

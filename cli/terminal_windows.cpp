@@ -14,4 +14,12 @@ bool StandardErrorIsTerminal() {
   return ::SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+// A console, whatever it draws; a pipe or a file is none.
+bool StandardOutputIsTerminal() {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  return output != nullptr && output != INVALID_HANDLE_VALUE &&
+         ::GetConsoleMode(output, &mode) != 0;
+}
+
 }  // namespace tvk

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/failure_line.h"
 #include "cli/folder.h"
 #include "cli/progress_line.h"
+#include "cli/terminal.h"
 #include "engine/packed_file.h"
+#include "engine/printable_text.h"
 
 namespace {
 
@@ -25,15 +28,20 @@ int Usage() {
   return 2;
 }
 
-// Prints each entry name as stored, followed by a newline.
+// Prints each entry name followed by a newline: as stored into a pipe or a
+// file, so that scripts get the bytes exactly; made printable on a terminal,
+// where a name's control bytes would act.
 class NamePrinter : public tarvok::ListingListener {
  public:
   void ReportEntryCount(std::uint8_t) override {}
   void ReportEntryName(const std::string& name) override {
-    std::fwrite(name.data(), 1, name.size(), stdout);
-    std::fputc('\n', stdout);
+    const std::string line = (printable_ ? tarvok::PrintableText(name) : name) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
   }
   void ReportListingFinished(std::uint8_t) override {}
+
+ private:
+  bool printable_ = tvk::StandardOutputIsTerminal();
 };
 
 // A 1-based position: decimal digits only, 1 to 2^31 - 1.
@@ -56,16 +64,6 @@ tarvok::EInOutError FolderError(const std::error_code& error, const std::string&
   if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
     return tarvok::EInOutError("File access denied", error.value(), folder);
   return tarvok::EInOutError("I/O error " + std::to_string(error.value()), error.value(), folder);
-}
-
-// One line on standard error, after whatever standard output still holds.
-void PrintFailure(const std::string& path, const std::string& message) {
-  std::fflush(stdout);
-  std::string line = "tvk: ";
-  if (!path.empty()) line += path + ": ";
-  line += tarvok::ErrorBoxText(message);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 int Create(const std::vector<std::string>& args) {
@@ -139,13 +137,16 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
-  } catch (const tarvok::EInOutError& error) {
-    PrintFailure(error.path(), error.message());
-  } catch (const tarvok::EAbort&) {
-  } catch (const tarvok::Exception& error) {
-    PrintFailure({}, error.message());
-  } catch (const std::exception& error) {
-    PrintFailure({}, error.what());
+  } catch (...) {
+    // One line on standard error, after whatever standard output still holds.
+    std::fflush(stdout);
+    try {
+      const std::string line = tvk::FailureLine(std::current_exception());
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    } catch (...) {
+      // No memory was left even for the line.
+      std::fputs("tvk: Out of memory.\n", stderr);
+    }
   }
   return 1;
 }

@@ -5,6 +5,16 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#endif
+
 #include "tests/engine/support/as_user.h"
 #include "tests/engine/support/platform_errors.h"
 #include "tests/engine/support/scratch.h"
@@ -20,6 +30,67 @@ const std::string kExampleBytes = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}})
 constexpr const char* kColonEntryOutput = "30.txt";
 #else
 constexpr const char* kColonEntryOutput = "12:30.txt";
+#endif
+
+#ifndef _WIN32
+// Runs `program` with its standard streams on a new pseudo-terminal that
+// passes bytes through unchanged, and returns the exit code and all that the
+// program wrote there.
+std::pair<int, std::string> RunOnTerminal(const std::string& program,
+                                          const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    termios raw{};
+    if (::tcgetattr(STDOUT_FILENO, &raw) != 0) ::_exit(126);
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(STDOUT_FILENO, TCSANOW, &raw) != 0) ::_exit(126);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  if (child < 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return {-1, {}};
+  }
+  std::string shown;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      shown.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO: the program has closed its side
+    }
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(terminal);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown};
+}
+
+// Runs `program` with standard output into a pipe and returns what came out.
+std::string RunIntoPipe(const std::string& program, const std::vector<std::string>& args) {
+  std::string command = "'" + program + "'";
+  for (const auto& arg : args) command += " '" + arg + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "no pipe";
+    return {};
+  }
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.append(buffer, got);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
+}
 #endif
 
 class Tvk : public InScratchFolder {
@@ -113,6 +184,68 @@ TEST_F(Tvk, ListPrintsEachNameAsStoredInFileOrder) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "b.bin\n12:30.txt\nsub/a.txt\nb.bin\n\n");
   EXPECT_EQ(result.err, "");
+}
+
+// Names that would act on a terminal: a screen clear, a window title, a line
+// erased by the C1 control CSI, a line break, a stray byte, a tab.
+const std::vector<std::pair<std::string, std::string>> kActingNames = {
+    {"\x1B[2J", ""}, {"\x1B]0;owned\a", ""}, {"\xC2\x9BK", ""}, {"two\nlines", ""},
+    {"bad\xFF", ""}, {"caf\xC3\xA9", ""},    {"a\tb", ""}};
+const std::string kActingNamesRaw =
+    "\x1B[2J\n\x1B]0;owned\a\n\xC2\x9BK\ntwo\nlines\nbad\xFF\ncaf\xC3\xA9\na\tb\n";
+
+TEST_F(Tvk, ListIntoAFileOrAPipeWritesTheNamesAsStored) {
+  WriteFile("p.tvk", PackedBytes(kActingNames));
+  const ProgramResult result = Run({"list", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, kActingNamesRaw);
+  EXPECT_EQ(result.err, "");
+#ifndef _WIN32
+  EXPECT_EQ(RunIntoPipe(TVK_PROGRAM, {"list", "p.tvk"}), kActingNamesRaw);
+#endif
+}
+
+#ifndef _WIN32
+TEST_F(Tvk, ListOnATerminalShowsNamesPrintable) {
+  WriteFile("p.tvk", PackedBytes(kActingNames));
+  const auto [exit_code, shown] = RunOnTerminal(TVK_PROGRAM, {"list", "p.tvk"});
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(shown,
+            "\\x1B[2J\n\\x1B]0;owned\\x07\n\\xC2\\x9BK\ntwo\\x0Alines\nbad\\xFF\n"
+            "caf\xC3\xA9\na\\x09b\n");
+
+  // The failure line too, on the same terminal, after the names before it.
+  WriteFile("bad.tvk", std::string("\x02\x08\x0A", 3) + "a\x1B.txt\\0" + "b.bin\\\x1B[2J");
+  EXPECT_EQ(RunOnTerminal(TVK_PROGRAM, {"list", "bad.tvk"}),
+            std::make_pair(1, std::string("a\\x1B.txt\nb.bin\ntvk: '\\x1B[2J' is not a valid "
+                                          "integer value.\n")));
+}
+#endif
+
+TEST_F(Tvk, FailureLinesShowPathsAndMessagesPrintable) {
+  // Into a file as well as on a terminal.
+  WriteFile("bad.tvk", std::string("\x01\x08", 2) + "x\\\x1B[2J\r\x7F");
+  ProgramResult result = Run({"list", "bad.tvk"});
+  ExpectFailure(result, "tvk: '\\x1B[2J\\x0D\\x7F' is not a valid integer value.");
+  EXPECT_EQ(result.out, "x\n");
+  // A NUL byte and what follows it.
+  WriteFile("zero.tvk", std::string("\x01\x07", 2) + std::string("x\\1x\0ab", 7) + "data");
+  ExpectFailure(Run({"list", "zero.tvk"}), "tvk: '1x\\x00ab' is not a valid integer value.");
+#ifdef _WIN32
+  // Windows takes no control character in a file name.
+  constexpr const char* kControlNameFailure = "I/O error 123.";
+#else
+  constexpr const char* kControlNameFailure = "File not found.";
+#endif
+  ExpectFailure(Run({"list", "new\nline\x1B[1A.tvk"}),
+                std::string("tvk: new\\x0Aline\\x1B[1A.tvk: ") + kControlNameFailure);
+  WriteFile("dots.tvk", PackedBytes({{std::string("..\0\x1B[2J", 7), ""}}));
+  ExpectFailure(Run({"extract", "dots.tvk"}),
+                "tvk: The entry '..\\x00\\x1B[2J' names no file that can be unpacked.");
+#ifndef _WIN32
+  // Where "\\" is a byte of a name, it is doubled so that escapes read alike.
+  ExpectFailure(Run({"list", "back\\x1B.tvk"}), "tvk: back\\\\x1B.tvk: File not found.");
+#endif
 }
 
 TEST_F(Tvk, ListOfNoEntriesPrintsNothing) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/errors.h"
+#include "engine/printable_text.h"
 #include "ui/qt/dialogs.h"
 
 namespace tarvok::ui {
@@ -17,6 +18,9 @@ void RunCommand(Dialogs& dialogs, QWidget* owner, const std::function<void()>& c
     return;
   } catch (const EAbort&) {
     return;
+  } catch (const Exception& failure) {
+    // The whole message: what() would stop at a NUL byte.
+    message = failure.message();
   } catch (const std::bad_alloc&) {
     message = EOutOfMemory().what();
   } catch (const std::exception& failure) {
@@ -24,7 +28,8 @@ void RunCommand(Dialogs& dialogs, QWidget* owner, const std::function<void()>& c
   } catch (...) {
     message = "Unknown failure";
   }
-  dialogs.ShowError(owner, QString::fromUtf8(ErrorBoxText(message)));
+  // A message may quote bytes of a packed file; none of them may act in the box.
+  dialogs.ShowError(owner, QString::fromStdString(PrintableLine(ErrorBoxText(message))));
 }
 
 }  // namespace tarvok::ui

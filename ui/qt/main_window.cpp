@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <utility>
 
+#include "engine/printable_text.h"
 #include "ui/qt/failure_box.h"
 #include "ui/qt/process.h"
 #include "ui/qt/progress_dialog.h"
@@ -28,7 +29,7 @@ constexpr int kLineHeight = 13;
 constexpr int kLabelLeft = 386;
 constexpr int kLabelTop = 20;
 constexpr int kLabelHeight = 13;
-// The stored bytes of a list line, beside the decoded text it shows.
+// The stored bytes of a list line, beside the printable text it shows.
 constexpr int kLineBytesRole = Qt::UserRole;
 constexpr const char* kUriListFormat = "text/uri-list";
 
@@ -186,7 +187,9 @@ std::string MainWindow::Line(int index) const {
 
 void MainWindow::AppendLine(const std::string& line) {
   const QByteArray bytes(line.data(), static_cast<qsizetype>(line.size()));
-  auto* item = new QListWidgetItem(QString::fromUtf8(bytes));
+  // Shown so that no byte of it acts as a control character: a name from a
+  // packed file may hold any.
+  auto* item = new QListWidgetItem(QString::fromStdString(PrintableLine(line)));
   item->setData(kLineBytesRole, bytes);
   list_->addItem(item);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "ui/win32/shown_line.h"
 
 namespace tarvok::ui::win32 {
 namespace {
@@ -184,7 +185,8 @@ void ShowMessageDialog(HWND owner, const std::string& text) {
 }
 
 void ShowErrorBox(const std::string& message) {
-  const std::string text = ErrorBoxText(message);
+  // The whole message, past any NUL byte, with no byte of it acting.
+  const std::string text = ShownLine(ErrorBoxText(message));
   ::MessageBoxA(::GetActiveWindow(), text.c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/errors.h"
 #include "ui/win32/progress_window.h"
 #include "ui/win32/resource.h"
+#include "ui/win32/shown_line.h"
 
 namespace tarvok::ui::win32 {
 namespace {
@@ -176,7 +177,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
       if (!busy_) OnCommand(LOWORD(w), HIWORD(w));
       return 0;
     case WM_DROPFILES:
-      OnDropFiles(reinterpret_cast<HDROP>(w));
+      Guarded([&] { OnDropFiles(reinterpret_cast<HDROP>(w)); });
       return 0;
     case WM_CTLCOLORSTATIC:
       ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
@@ -244,16 +245,24 @@ void MainWindow::OnDropFiles(HDROP drop) {
   }
 }
 
+// No exception crosses the window procedure into the system's code.
 void MainWindow::Guarded(const std::function<void()>& handler) {
   try {
-    handler();
-  } catch (const EAbort&) {
-  } catch (const Exception& error) {
-    ShowErrorBox(error.message());
-  } catch (const std::bad_alloc&) {
-    ShowErrorBox("Out of memory");
-  } catch (const std::exception& error) {
-    ShowErrorBox(error.what());
+    try {
+      handler();
+    } catch (const EAbort&) {
+    } catch (const Exception& error) {
+      ShowErrorBox(error.message());
+    } catch (const std::bad_alloc&) {
+      ShowErrorBox("Out of memory");
+    } catch (const std::exception& error) {
+      ShowErrorBox(error.what());
+    } catch (...) {
+      ShowErrorBox("Unknown failure");
+    }
+  } catch (...) {
+    // The error box's text could not be made: no memory was left.
+    ::MessageBoxA(::GetActiveWindow(), "Out of memory.", kApplicationTitle, MB_OK | MB_ICONERROR);
   }
 }
 
@@ -262,21 +271,22 @@ int MainWindow::LineCount() const {
 }
 
 std::string MainWindow::Line(int index) const {
-  const LRESULT length = ::SendMessageA(list_, LB_GETTEXTLEN, index, 0);
-  if (length == LB_ERR) return {};
-  std::string line(static_cast<std::size_t>(length) + 1, '\0');
-  const LRESULT got =
-      ::SendMessageA(list_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(line.data()));
-  line.resize(got == LB_ERR ? 0 : static_cast<std::size_t>(got));
-  return line;
+  if (index < 0 || static_cast<std::size_t>(index) >= lines_.size()) return {};
+  return lines_[static_cast<std::size_t>(index)];
 }
 
+// The list shows the line's text, in which no byte acts as a control
+// character; the line's bytes are kept beside it.
 void MainWindow::AppendLine(const std::string& line) {
-  ::SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  const std::string shown = ShownLine(line);
+  const LRESULT added =
+      ::SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+  if (added != LB_ERR && added != LB_ERRSPACE) lines_.push_back(line);
 }
 
 void MainWindow::ClearLines() {
   ::SendMessageA(list_, LB_RESETCONTENT, 0, 0);
+  lines_.clear();
 }
 
 int MainWindow::SelectedIndex() const {

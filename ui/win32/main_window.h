@@ -58,6 +58,8 @@ class MainWindow final : public WindowPort {
   std::vector<std::string> arguments_;
   HWND window_ = nullptr;
   HWND list_ = nullptr;
+  // The bytes of each line of list_, which shows them printable.
+  std::vector<std::string> lines_;
   HWND label_ = nullptr;
   HWND tooltip_ = nullptr;
   HFONT font_ = nullptr;

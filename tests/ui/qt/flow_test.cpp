@@ -183,6 +183,33 @@ TEST_F(FlowTest, DamagedPackedFileShowsTheEngineMessageWithAFullStop) {
   EXPECT_EQ(LabelText(), "Count: 0");
 }
 
+TEST_F(FlowTest, ErrorBoxShowsTheWholeMessagePastANulByte) {
+  // The size text "1x", a NUL byte, then "ab": not a number.
+  const fs::path pack = root_ / "src/nul.tvk";
+  WriteFile(pack, std::string("\x01\x0B", 2) + std::string("a.txt\\1x\0ab", 11) + "data");
+  MakeWindow();
+  script_->file_answers = {Q(pack)};
+  Click("bt_open");
+  EXPECT_EQ(script_->errors, (std::vector<QString>{"'1x\\x00ab' is not a valid integer value."}));
+}
+
+TEST_F(FlowTest, NamesThatWouldActShowEscapedAndUnpackAsStored) {
+  const std::string names[] = {"two\nlines", "\x1b]0;title\x07", "\xe2\x80\xaetxt.exe"};
+  for (const std::string& name : names) WriteFile(root_ / "src" / name, "content of " + name);
+  MakePacked(root_ / "src/odd.tvk",
+             {root_ / "src" / names[0], root_ / "src" / names[1], root_ / "src" / names[2]});
+  MakeWindow({(root_ / "src/odd.tvk").string()});
+  EXPECT_EQ(Lines(), (std::vector<std::string>{names[0], names[1], names[2]}));
+  QStringList shown;
+  for (int i = 0; i < List()->count(); ++i) shown << List()->item(i)->text();
+  EXPECT_EQ(shown, QStringList({"two\\x0Alines", "\\x1B]0;title\\x07", "\\xE2\\x80\\xAEtxt.exe"}));
+
+  fs::current_path(root_ / "out");
+  DoubleClickLine(1);
+  EXPECT_EQ(script_->messages, (std::vector<QString>{"File extracted!"}));
+  EXPECT_EQ(ReadFile(root_ / "out" / names[1]), "content of " + names[1]);
+}
+
 // What a drop of the given uri-list on the window delivers.
 void DropOn(QWidget& window, const QByteArray& uri_list) {
   QMimeData data;

@@ -179,13 +179,39 @@ TEST_F(LayoutTest, ListTakesOneUnsortedSelectionOf13PixelLinesScrollingOnlyVerti
 TEST_F(LayoutTest, LinesKeepTheirBytesAndShowThemDecodedAsUtf8) {
   MainWindow& window = MakeWindow();
   const std::string valid = "/tmp/caf\xc3\xa9.txt";
-  const std::string broken = std::string("/tmp/bad\xff\xfe", 10) + ".bin";
   window.AppendLine(valid);
-  window.AppendLine(broken);
   EXPECT_EQ(window.Line(0), valid);
-  EXPECT_EQ(window.Line(1), broken);
   EXPECT_EQ(List()->item(0)->text(), QString::fromUtf8("/tmp/caf\xc3\xa9.txt"));
-  EXPECT_TRUE(List()->item(1)->text().contains(QChar::ReplacementCharacter));
+}
+
+// A line that is no valid text, or holds characters that would act (a line
+// break, ESC, a C1 control, a bidi override), shows every such byte escaped,
+// all on one line, and keeps its bytes.
+TEST_F(LayoutTest, LinesShowBytesThatWouldActEscaped) {
+  struct Case {
+    std::string bytes;
+    QString shown;
+  };
+  const std::vector<Case> cases = {
+      {std::string("/tmp/bad\xff\xfe", 10) + ".bin", "/tmp/bad\\xFF\\xFE.bin"},
+      {"two\nlines\r", "two\\x0Alines\\x0D"},
+      {"\x1b[31mred", "\\x1B[31mred"},
+      {"\xc2\x9bK", "\\xC2\\x9BK"},
+      {"invoice\xe2\x80\xaegpj.exe", "invoice\\xE2\\x80\\xAEgpj.exe"},
+      {"para\xe2\x80\xa9graph", "para\\xE2\\x80\\xA9graph"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+  };
+  MainWindow& window = MakeWindow();
+  for (const Case& c : cases) window.AppendLine(c.bytes);
+  ASSERT_EQ(window.LineCount(), static_cast<int>(cases.size()));
+  for (int i = 0; i < window.LineCount(); ++i) {
+    const Case& c = cases[static_cast<std::size_t>(i)];
+    EXPECT_EQ(window.Line(i), c.bytes) << i;
+    const QString text = List()->item(i)->text();
+    EXPECT_EQ(text, c.shown) << i;
+    for (const QChar ch : text)
+      EXPECT_TRUE(ch.isPrint()) << i << ": U+" << std::hex << static_cast<unsigned>(ch.unicode());
+  }
 }
 
 // A look at the window with a packed file shown, saved for anyone to see.

@@ -1,0 +1,16 @@
+// How a line of the Win32 list shows its bytes, which are text of the
+// system's ANSI code page.
+#pragma once
+
+#include <string>
+
+namespace tarvok::ui::win32 {
+
+// The line with every character that would act on the list's drawing (a
+// control, a bidi or other format control, a line or paragraph separator)
+// and every byte that is no character of the ANSI code page written as
+// escapes of its bytes; "\" stays, for it separates folders. Under the UTF-8
+// code page, PrintableLine's rules.
+std::string ShownLine(const std::string& line);
+
+}  // namespace tarvok::ui::win32
