@@ -159,9 +159,8 @@ std::string Tfrm_main::ListBox1StartDrag(int index,
   // The line at index i is the entry at position i + 1.
   const std::string packed_path = packed_file_path_;
   const std::string folder = new_folder();
-  window_.RunJob([&](const JobMonitor& monitor) {
-    UnpackEntry(packed_path, index + 1, monitor, folder);
-  });
+  window_.RunJob(
+      [&](const JobMonitor& monitor) { UnpackEntry(packed_path, index + 1, monitor, folder); });
   return folder + "/" + OutputNameOf(line);
 }
 

@@ -372,7 +372,8 @@ void MainWindow::DragSelectedLine() {
   });
   if (!made || path.empty()) {
     // A failed unpacking leaves nothing that a drag could carry.
-    if (!folder.empty()) QDir(QFile::decodeName(QByteArray::fromStdString(folder))).removeRecursively();
+    if (!folder.empty())
+      QDir(QFile::decodeName(QByteArray::fromStdString(folder))).removeRecursively();
     return;
   }
   auto* data = new QMimeData;
