@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyledItemDelegate>
@@ -379,7 +378,7 @@ void MainWindow::DragSelectedLine() {
   auto* data = new QMimeData;
   data->setData(kUriListFormat, UriListOfLocalPaths({path}));
   // Qt deletes the drag once it has ended.
-  QPointer<QDrag> drag = new QDrag(list_);
+  auto* drag = new QDrag(list_);
   drag->setMimeData(data);
   // Meanwhile the window takes no command, no drop and no close.
   busy_ = true;
