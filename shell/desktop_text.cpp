@@ -170,8 +170,9 @@ std::string MimePackageText(const std::optional<std::string>& comment,
       std::string(kMimeType) + "\">\n";
   if (comment) text += "    <comment>" + XmlText(*comment) + "</comment>\n";
   if (icon_name) text += "    <icon name=\"" + XmlText(*icon_name) + "\"/>\n";
+  // The packed-file test is case-sensitive, so the desktop's must be too.
   text +=
-      "    <glob pattern=\"*.tvk\"/>\n"
+      "    <glob pattern=\"*.tvk\" case-sensitive=\"true\"/>\n"
       "  </mime-type>\n"
       "</mime-info>\n";
   return text;

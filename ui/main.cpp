@@ -142,6 +142,28 @@ void Tfrm_main::Button4Click() {
   window_.ShowMessage(message);
 }
 
+void Tfrm_main::ListBox1DeleteKey() {
+  const int selected = window_.SelectedIndex();
+  if (!packed_file_path_.empty() || selected < 0 || selected >= window_.LineCount()) return;
+  window_.RemoveLine(selected);
+  --file_count_;
+  window_.SetLabelCaption(CountCaption(file_count_));
+}
+
+std::string Tfrm_main::ListBox1StartDrag(int index,
+                                         const std::function<std::string()>& new_folder) {
+  if (index < 0 || index >= window_.LineCount()) return {};
+  const std::string line = window_.Line(index);
+  if (packed_file_path_.empty()) return line;
+  if (!IsPackedFileShown()) return {};
+  // The line at index i is the entry at position i + 1.
+  const std::string packed_path = packed_file_path_;
+  const std::string folder = new_folder();
+  window_.RunJob(
+      [&](const JobMonitor& monitor) { UnpackEntry(packed_path, index + 1, monitor, folder); });
+  return folder + "/" + OutputNameOf(line);
+}
+
 void Tfrm_main::ReportEntryCount(std::uint8_t count) {
   window_.SetLabelCaption(CountCaption(count));
 }

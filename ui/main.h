@@ -24,6 +24,7 @@ class WindowPort {
   virtual int LineCount() const = 0;
   virtual std::string Line(int index) const = 0;
   virtual void AppendLine(const std::string& line) = 0;
+  virtual void RemoveLine(int index) = 0;
   virtual void ClearLines() = 0;
   // The selected line's 0-based index, or -1 when none is selected.
   virtual int SelectedIndex() const = 0;
@@ -72,6 +73,13 @@ class Tfrm_main : public ListingListener {
   void Button2Click();
   void Button3Click();
   void Button4Click();
+  // The Delete key on the list: a collected line leaves the collection.
+  void ListBox1DeleteKey();
+  // A drag of the list line at `index` out of the window: the file it
+  // carries, a collected line's own file or, with a packed file shown, the
+  // line's entry unpacked into a fresh folder that `new_folder` makes.
+  // Empty when the line carries nothing.
+  std::string ListBox1StartDrag(int index, const std::function<std::string()>& new_folder);
 
   // A file chosen as in the open dialog (the dialog itself, or a drop).
   void OpenChosenFile(const std::string& path);

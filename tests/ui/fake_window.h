@@ -19,6 +19,11 @@ class FakeWindow : public WindowPort {
   int LineCount() const override { return static_cast<int>(lines.size()); }
   std::string Line(int index) const override { return lines.at(static_cast<std::size_t>(index)); }
   void AppendLine(const std::string& line) override { lines.push_back(line); }
+  void RemoveLine(int index) override {
+    lines.erase(lines.begin() + index);
+    if (selected == index) selected = -1;
+    if (selected > index) --selected;
+  }
   void ClearLines() override {
     lines.clear();
     selected = -1;

@@ -1,17 +1,24 @@
 #include "ui/qt/main_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyledItemDelegate>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include "engine/printable_text.h"
@@ -78,6 +85,35 @@ const ButtonLayout kButtons[] = {
 constexpr int kButtonsBeforeList = 3;
 const QRect kListGeometry(8, 39, 453, 222);
 
+// Keys that press a button from anywhere in the window.
+const struct {
+  const char* keys;
+  const char* button;
+} kButtonShortcuts[] = {
+    {"Ctrl+O", "bt_open"},
+    {"Ctrl+S", "bt_create"},
+    {"Ctrl+E", "Button1"},
+};
+constexpr const char* kCloseShortcut = "Ctrl+Q";
+
+// ListBox1, whose drags the window makes itself.
+class LineList final : public QListWidget {
+ public:
+  LineList(QWidget* parent, std::function<void()> start_drag)
+      : QListWidget(parent), start_drag_(std::move(start_drag)) {}
+
+ protected:
+  void startDrag(Qt::DropActions) override { start_drag_(); }
+
+ private:
+  std::function<void()> start_drag_;
+};
+
+bool IsEnterKey(const QKeyEvent& key) {
+  return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+         (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 // Every line of ListBox1 is one fixed height.
 class LineDelegate final : public QStyledItemDelegate {
  public:
@@ -121,8 +157,11 @@ MainWindow::MainWindow(ProcessInfo process, RegistryOpener open_registry,
   setFixedSize(kClientWidth, kClientHeight);
   move(kWindowPosition);
   setAcceptDrops(true);
+  AddShortcuts();
   Run([this] { form_.FormCreate(); });
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::BuildControls() {
   label_ = new QLabel("Count:", this);
@@ -130,13 +169,13 @@ void MainWindow::BuildControls() {
   label_->setTextFormat(Qt::PlainText);
   label_->setGeometry(kLabelLeft, kLabelTop, 33, kLabelHeight);
 
-  list_ = new QListWidget(this);
+  list_ = new LineList(this, [this] { DragSelectedLine(); });
   list_->setObjectName("ListBox1");
   list_->setGeometry(kListGeometry);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSortingEnabled(false);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setDragEnabled(false);
+  list_->setDragDropMode(QAbstractItemView::DragOnly);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list_->setTextElideMode(Qt::ElideNone);
@@ -145,6 +184,7 @@ void MainWindow::BuildControls() {
   list_->setItemDelegate(new LineDelegate(list_));
   connect(list_, &QListWidget::itemDoubleClicked, this,
           [this] { Run([this] { form_.ListBox1DblClick(); }); });
+  list_->installEventFilter(this);
 
   QWidget* previous = nullptr;
   int placed = 0;
@@ -158,6 +198,7 @@ void MainWindow::BuildControls() {
     const auto handler = layout.handler;
     connect(button, &QPushButton::clicked, this,
             [this, handler] { Run([&] { (form_.*handler)(); }); });
+    button->installEventFilter(this);
     if (previous != nullptr) setTabOrder(previous, button);
     previous = button;
     if (++placed == kButtonsBeforeList) {
@@ -165,6 +206,39 @@ void MainWindow::BuildControls() {
       previous = list_;
     }
   }
+}
+
+void MainWindow::AddShortcuts() {
+  for (const auto& shortcut : kButtonShortcuts) {
+    auto* keys = new QShortcut(QKeySequence(shortcut.keys), this);
+    keys->setAutoRepeat(false);
+    auto* button = findChild<QPushButton*>(shortcut.button);
+    connect(keys, &QShortcut::activated, button, &QPushButton::click);
+  }
+  auto* close_keys = new QShortcut(QKeySequence(kCloseShortcut), this);
+  close_keys->setAutoRepeat(false);
+  connect(close_keys, &QShortcut::activated, this, &QWidget::close);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const auto& key = *static_cast<QKeyEvent*>(event);
+  if (watched == list_) {
+    // Enter does what a double-click on the selected line does.
+    if (IsEnterKey(key) && SelectedIndex() >= 0) {
+      Run([this] { form_.ListBox1DblClick(); });
+      return true;
+    }
+    if (key.key() == Qt::Key_Delete && key.modifiers() == Qt::NoModifier) {
+      Run([this] { form_.ListBox1DeleteKey(); });
+      return true;
+    }
+  } else if (auto* button = qobject_cast<QPushButton*>(watched); button && IsEnterKey(key)) {
+    // Enter clicks the focused button as Space does; no button is a default.
+    if (!key.isAutoRepeat()) button->click();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::Run(const std::function<void()>& handler) {
@@ -192,6 +266,10 @@ void MainWindow::AppendLine(const std::string& line) {
   auto* item = new QListWidgetItem(QString::fromStdString(PrintableLine(line)));
   item->setData(kLineBytesRole, bytes);
   list_->addItem(item);
+}
+
+void MainWindow::RemoveLine(int index) {
+  delete list_->takeItem(index);
 }
 
 void MainWindow::ClearLines() {
@@ -283,6 +361,51 @@ void MainWindow::OpenDroppedFiles(const std::vector<std::string>& paths) {
   }
 }
 
+void MainWindow::DragSelectedLine() {
+  const int row = SelectedIndex();
+  if (busy_ || row < 0) return;
+  std::string folder;
+  std::string path;
+  bool made = false;
+  Run([&] {
+    path = form_.ListBox1StartDrag(row, [&] { return folder = NewDragFolder(); });
+    if (!path.empty()) path = std::filesystem::absolute(path).string();
+    made = true;
+  });
+  if (!made || path.empty()) {
+    // A failed unpacking leaves nothing that a drag could carry.
+    if (!folder.empty())
+      QDir(QFile::decodeName(QByteArray::fromStdString(folder))).removeRecursively();
+    return;
+  }
+  auto* data = new QMimeData;
+  data->setData(kUriListFormat, UriListOfLocalPaths({path}));
+  // Qt deletes the drag once it has ended.
+  auto* drag = new QDrag(list_);
+  drag->setMimeData(data);
+  // Meanwhile the window takes no command, no drop and no close.
+  busy_ = true;
+  drag->exec(Qt::CopyAction, Qt::CopyAction);
+  busy_ = false;
+}
+
+std::string MainWindow::NewDragFolder() {
+  if (!drag_folders_) {
+    drag_folders_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tarvok-XXXXXX");
+    if (!drag_folders_->isValid()) {
+      const int code = errno;
+      drag_folders_.reset();
+      throw EInOutError("I/O error " + std::to_string(code), code);
+    }
+  }
+  const QString name = QString::number(++drags_);
+  if (!QDir(drag_folders_->path()).mkdir(name)) {
+    const int code = errno;
+    throw EInOutError("I/O error " + std::to_string(code), code);
+  }
+  return BytesOf(drag_folders_->filePath(name));
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing waits until the running command has finished.
   if (busy_) {
@@ -311,6 +434,13 @@ std::vector<std::string> LocalPathsOfUriList(const QByteArray& uri_list) {
     paths.push_back(QByteArray::fromPercentEncoding(rest).toStdString());
   }
   return paths;
+}
+
+QByteArray UriListOfLocalPaths(const std::vector<std::string>& paths) {
+  QByteArray uri_list;
+  for (const std::string& path : paths)
+    uri_list += "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n";
+  return uri_list;
 }
 
 }  // namespace tarvok::ui

@@ -16,6 +16,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QTemporaryDir;
 
 namespace tarvok::ui {
 
@@ -34,6 +35,7 @@ class MainWindow final : public QWidget, public WindowPort {
   // `dialogs` the platform's dialogs are used.
   MainWindow(ProcessInfo process, RegistryOpener open_registry,
              std::unique_ptr<Dialogs> dialogs = nullptr);
+  ~MainWindow() override;
 
   Tfrm_main& form() { return form_; }
   // How long engine work runs before the progress dialog appears.
@@ -42,6 +44,7 @@ class MainWindow final : public QWidget, public WindowPort {
   int LineCount() const override;
   std::string Line(int index) const override;
   void AppendLine(const std::string& line) override;
+  void RemoveLine(int index) override;
   void ClearLines() override;
   int SelectedIndex() const override;
   void SetLabelCaption(const std::string& caption) override;
@@ -56,6 +59,8 @@ class MainWindow final : public QWidget, public WindowPort {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The keys of the list and the buttons.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
@@ -65,6 +70,12 @@ class MainWindow final : public QWidget, public WindowPort {
   QWidget* DialogOwner();
   bool RunFileDialog(FileDialogRequest request, QString& last_chosen, std::string& path);
   void OpenDroppedFiles(const std::vector<std::string>& paths);
+  void AddShortcuts();
+  // Drags the selected line out of the window, as the file it carries.
+  void DragSelectedLine();
+  // A new empty folder for the file of one drag, inside the window's own
+  // temporary folder.
+  std::string NewDragFolder();
 
   ProcessInfo process_;
   std::unique_ptr<Dialogs> dialogs_;
@@ -74,11 +85,16 @@ class MainWindow final : public QWidget, public WindowPort {
   QString last_save_file_;
   std::chrono::milliseconds progress_delay_{500};
   bool busy_ = false;
+  // Holds the files unpacked for drags until the window goes.
+  std::unique_ptr<QTemporaryDir> drag_folders_;
+  int drags_ = 0;
   Tfrm_main form_;
 };
 
 // The file paths that a drop of "text/uri-list" data names, as bytes, in
 // drop order; non-local entries are left out.
 std::vector<std::string> LocalPathsOfUriList(const QByteArray& uri_list);
+// The "text/uri-list" data naming the absolute paths, given as bytes.
+QByteArray UriListOfLocalPaths(const std::vector<std::string>& paths);
 
 }  // namespace tarvok::ui

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <iterator>
 #include <utility>
 
 #include "engine/errors.h"
@@ -45,6 +46,19 @@ constexpr ButtonLayout kButtonsAfterList[] = {
     {IDC_BUTTON4, "Unregistrate", 256, 24, 75, 14, "Deassociate *.tvk files with this program."},
 };
 
+// Keys that press a button, or close the window, from anywhere in it.
+const ACCEL kShortcuts[] = {
+    {FCONTROL | FVIRTKEY, 'O', IDM_OPEN},
+    {FCONTROL | FVIRTKEY, 'S', IDM_CREATE},
+    {FCONTROL | FVIRTKEY, 'E', IDM_CUT_ALL},
+    {FCONTROL | FVIRTKEY, 'Q', IDM_CLOSE},
+};
+
+bool NoModifierDown() {
+  return ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0 &&
+         ::GetKeyState(VK_SHIFT) >= 0;
+}
+
 std::string ModulePath() {
   std::string path(MAX_PATH, '\0');
   for (;;) {
@@ -71,6 +85,7 @@ MainWindow::MainWindow(HINSTANCE instance, std::vector<std::string> arguments)
 MainWindow::~MainWindow() {
   if (window_) ::DestroyWindow(window_);
   if (font_) ::DeleteObject(font_);
+  if (shortcuts_) ::DestroyAcceleratorTable(shortcuts_);
 }
 
 int MainWindow::Scaled(int pixels) const {
@@ -108,6 +123,8 @@ void MainWindow::Create() {
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               instance_, this);
   CreateControls();
+  shortcuts_ = ::CreateAcceleratorTableA(const_cast<ACCEL*>(kShortcuts),
+                                         static_cast<int>(std::size(kShortcuts)));
   ::DragAcceptFiles(window_, TRUE);
   Guarded([this] { form_.FormCreate(); });
 }
@@ -194,8 +211,49 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
   return ::DefWindowProcA(window_, message, w, l);
 }
 
+bool MainWindow::TranslateKey(MSG& message) {
+  if (window_ == nullptr || (message.hwnd != window_ && !::IsChild(window_, message.hwnd)))
+    return false;
+  if (shortcuts_ != nullptr && ::TranslateAcceleratorA(window_, shortcuts_, &message)) return true;
+  if (message.message != WM_KEYDOWN || busy_ || !NoModifierDown()) return false;
+  const auto key = message.wParam;
+  if (message.hwnd == list_) {
+    // Enter does what a double-click on the selected line does.
+    if (key == VK_RETURN && SelectedIndex() >= 0) {
+      Guarded([this] { form_.ListBox1DblClick(); });
+      return true;
+    }
+    if (key == VK_DELETE) {
+      Guarded([this] { form_.ListBox1DeleteKey(); });
+      return true;
+    }
+    return false;
+  }
+  // Enter clicks the focused button as Space does; no button is a default.
+  if (key == VK_RETURN && ::GetParent(message.hwnd) == window_ &&
+      (::SendMessageA(message.hwnd, WM_GETDLGCODE, 0, 0) &
+       (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0) {
+    ::SendMessageA(window_, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(message.hwnd), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(message.hwnd));
+    return true;
+  }
+  return false;
+}
+
 void MainWindow::OnCommand(int id, int code) {
   switch (id) {
+    case IDM_OPEN:
+      OnCommand(IDC_BT_OPEN, BN_CLICKED);
+      break;
+    case IDM_CREATE:
+      OnCommand(IDC_BT_CREATE, BN_CLICKED);
+      break;
+    case IDM_CUT_ALL:
+      OnCommand(IDC_BUTTON1, BN_CLICKED);
+      break;
+    case IDM_CLOSE:
+      ::PostMessageA(window_, WM_CLOSE, 0, 0);
+      break;
     case IDC_BT_OPEN:
       if (code == BN_CLICKED) Guarded([this] { form_.bt_openClick(); });
       break;
@@ -282,6 +340,10 @@ void MainWindow::AppendLine(const std::string& line) {
   const LRESULT added =
       ::SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
   if (added != LB_ERR && added != LB_ERRSPACE) lines_.push_back(line);
+}
+
+void MainWindow::RemoveLine(int index) {
+  ::SendMessageA(list_, LB_DELETESTRING, index, 0);
 }
 
 void MainWindow::ClearLines() {

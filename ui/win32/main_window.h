@@ -26,11 +26,16 @@ class MainWindow final : public WindowPort {
   void Create();
   void Show(int show_command);
   HWND handle() const { return window_; }
+  // The window's own keys: the shortcuts, and Enter and Delete on the list
+  // and Enter on a button. True when the message was one and has been
+  // handled; it then goes no further.
+  bool TranslateKey(MSG& message);
 
   // WindowPort.
   int LineCount() const override;
   std::string Line(int index) const override;
   void AppendLine(const std::string& line) override;
+  void RemoveLine(int index) override;
   void ClearLines() override;
   int SelectedIndex() const override;
   void SetLabelCaption(const std::string& caption) override;
@@ -63,6 +68,7 @@ class MainWindow final : public WindowPort {
   HWND label_ = nullptr;
   HWND tooltip_ = nullptr;
   HFONT font_ = nullptr;
+  HACCEL shortcuts_ = nullptr;
   int dpi_ = 96;
   bool busy_ = false;
   FileDialog open_dialog_;

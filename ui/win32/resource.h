@@ -16,3 +16,9 @@
 #define IDC_BUTTON2 107
 #define IDC_BUTTON3 108
 #define IDC_BUTTON4 109
+
+// Commands of the window's shortcut keys.
+#define IDM_OPEN 201
+#define IDM_CREATE 202
+#define IDM_CUT_ALL 203
+#define IDM_CLOSE 204
