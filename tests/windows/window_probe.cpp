@@ -33,10 +33,10 @@ std::string ClassOf(HWND window) {
 // here from the program's own request: Tahoma 8 pt at the screen's dpi.
 void PrintTextExtent(HWND label) {
   const HDC screen = ::GetDC(nullptr);
-  const HFONT font = ::CreateFontA(-::MulDiv(8, ::GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0,
-                                   0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                   DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
+  const HFONT font =
+      ::CreateFontA(-::MulDiv(8, ::GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
+                    FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
   const HGDIOBJ old_font = ::SelectObject(screen, font);
   char face[LF_FACESIZE] = "";
   ::GetTextFaceA(screen, sizeof face, face);
