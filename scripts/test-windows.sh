@@ -3,7 +3,8 @@
 # MinGW-w64 and tests them under Wine: the cross-built GoogleTest suites,
 # tvk.exe from the command line, the association in the registry (read back
 # with `wine reg query`) and one run of the window in Xvfb driven by xdotool.
-# Installs the cross compiler, Wine, Xvfb and xdotool when they are missing.
+# Installs the cross compiler, Wine and its fonts, Xvfb and xdotool when they
+# are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh windows
@@ -36,6 +37,12 @@ echo "== Wine prefix"
 # may run already).
 wineserver -p 60 2>/dev/null || true
 wine cmd /c exit >/dev/null 2>&1
+# Debian's Wine 8 never reads its own fonts in /usr/share/wine/fonts (package
+# fonts-wine), and fontconfig does not know that folder: the prefix's font
+# folder gets Wine's Tahoma, the window's face. Programs started later see it.
+for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+  if [ -f "$font" ]; then cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"; fi
+done
 
 fail() {
   echo "FAILED: $*" >&2
@@ -145,16 +152,24 @@ program_pid=$!
 wait_for main 120
 probe main
 
+window=$(probe main)
+# The label is as wide as its caption drawn in its font, Wine's Tahoma; all
+# else is where the layout puts it.
+text=$(sed -n 's/^  text //p' <<<"$window")
+face=${text% * *}
+[ "$face" == '"Tahoma"' ] || fail "the label's font is $face, not Tahoma (Wine's, from fonts-wine)"
+read -r text_width text_height <<<"${text#"$face" }"
+[ "$text_height" -le 13 ] || fail "the label's caption is $text_height pixels high, the label 13"
 expect_equal "window" "main client 469 x 300, fixed, min max
-101 Static 386 20 41 13 notab \"Count: 2\"
+101 Static 386 20 $text_width 13 notab \"Count: 2\"
 102 Button 8 8 75 25 tab \"Open\"
 103 Button 89 8 75 25 tab \"Create\"
 104 Button 386 267 75 25 tab \"Cut selected\"
-105 ListBox 8 39 453 222 tab \"\"" "$(probe main | grep -v '^  line' | head -6)"
+105 ListBox 8 39 453 222 tab \"\"" "$(grep -v '^  ' <<<"$window" | head -6)"
 expect_equal "buttons after the list" "106 Button 305 267 75 25 tab \"Cut all\"
 107 Button 8 267 75 25 tab \"Clear\"
 108 Button 256 8 75 14 tab \"Registrate\"
-109 Button 256 24 75 14 tab \"Unregistrate\"" "$(probe main | grep -v '^  line' | tail -4)"
+109 Button 256 24 75 14 tab \"Unregistrate\"" "$(grep -v '^  ' <<<"$window" | tail -4)"
 
 shown() {  # the message dialog as window_probe prints it
   printf 'message "Tarvok" centred\n  Static "%s"\n  Button "OK"' "$1"

@@ -7,6 +7,7 @@ namespace tarvok::shell {
 namespace {
 
 struct QuoteCase {
+  const char* name;
   std::string argument;
   std::string expected;
 };
@@ -21,12 +22,15 @@ TEST_P(QuoteExecArgumentTest, QuotesForTheDesktop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuoteExecArgumentTest,
-    testing::Values(QuoteCase{"/usr/bin/tarvok", R"("/usr/bin/tarvok")"},
-                    QuoteCase{"/opt/my apps/tarvok", R"("/opt/my apps/tarvok")"},
-                    QuoteCase{R"(/a"b)", R"("/a\\"b")"}, QuoteCase{"/a`b", R"("/a\\`b")"},
-                    QuoteCase{"/a$HOME", R"("/a\\$HOME")"}, QuoteCase{R"(/a\b)", R"("/a\\\\b")"},
-                    QuoteCase{"/100%/%f", R"("/100%%/%%f")"},
-                    QuoteCase{"/a\nb\tc", R"("/a\nb\tc")"}));
+    testing::Values(QuoteCase{"Plain", "/usr/bin/tarvok", R"("/usr/bin/tarvok")"},
+                    QuoteCase{"Blank", "/opt/my apps/tarvok", R"("/opt/my apps/tarvok")"},
+                    QuoteCase{"DoubleQuote", R"(/a"b)", R"("/a\\"b")"},
+                    QuoteCase{"Backtick", "/a`b", R"("/a\\`b")"},
+                    QuoteCase{"Dollar", "/a$HOME", R"("/a\\$HOME")"},
+                    QuoteCase{"Backslash", R"(/a\b)", R"("/a\\\\b")"},
+                    QuoteCase{"Percent", "/100%/%f", R"("/100%%/%%f")"},
+                    QuoteCase{"NewlineAndTab", "/a\nb\tc", R"("/a\nb\tc")"}),
+    [](const testing::TestParamInfo<QuoteCase>& info) { return std::string(info.param.name); });
 
 TEST(ProgramOfOpenCommand, TakesTheProgramOutOfTheQuotes) {
   EXPECT_EQ(ProgramOfOpenCommand(R"("/usr/bin/tarvok" "%1")"), "/usr/bin/tarvok");

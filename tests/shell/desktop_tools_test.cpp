@@ -91,12 +91,22 @@ TEST_F(DesktopTools, ResolvePackedFilesToTheProgramWhileRegistered) {
             std::string::npos);
 }
 
-class OpeningAPackedFile : public DesktopTools, public testing::WithParamInterface<std::string> {};
+// A program name that the entry's Exec must quote.
+struct ProgramCase {
+  const char* label;
+  const char* name;
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out) {
+  *out << '"' << c.name << '"';
+}
+
+class OpeningAPackedFile : public DesktopTools, public testing::WithParamInterface<ProgramCase> {};
 
 // The file manager's way: `gio open` looks up the type's default program
 // and runs the entry's Exec, which must bring the path through unchanged.
 TEST_P(OpeningAPackedFile, StartsTheProgramWithThatFile) {
-  const std::string program = Program("bin dir/" + GetParam());
+  const std::string program = Program(std::string("bin dir/") + GetParam().name);
   const std::string packed = PackedFile("it's \"my\" $pack 100%.tvk");
 
   const std::unique_ptr<RegistryKeys> registry = OpenPlatformRegistry();
@@ -118,10 +128,14 @@ TEST_P(OpeningAPackedFile, StartsTheProgramWithThatFile) {
   EXPECT_EQ(*recorded, program + '\0' + packed + '\0');
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OpeningAPackedFile,
-                         testing::Values("tarvok", "my tarvok", "tar\"vok", "100%tarvok", "%f %1",
-                                         "$HOME", "back\\slash", "`tick`",
-                                         "it's a \"$x\" 50% \\ mix"));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpeningAPackedFile,
+    testing::Values(ProgramCase{"Plain", "tarvok"}, ProgramCase{"Blank", "my tarvok"},
+                    ProgramCase{"DoubleQuote", "tar\"vok"}, ProgramCase{"Percent", "100%tarvok"},
+                    ProgramCase{"FieldCodes", "%f %1"}, ProgramCase{"Dollar", "$HOME"},
+                    ProgramCase{"Backslash", "back\\slash"}, ProgramCase{"Backticks", "`tick`"},
+                    ProgramCase{"Mixed", "it's a \"$x\" 50% \\ mix"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace tarvok::shell

@@ -8,6 +8,7 @@ namespace tarvok::ui::testing {
 namespace {
 
 struct PathCase {
+  const char* name;
   const char* path;
   bool packed;
 };
@@ -23,25 +24,26 @@ TEST_P(PackedFilePathTest, TellsByTheExtensionOfTheFinalComponent) {
 }
 
 const PathCase kPathCases[] = {
-    {"/home/user/backup.tvk", true},
-    {"backup.tvk", true},
-    {".tvk", true},
-    {"a .tvk", true},
-    {"/x/archive.tar.tvk", true},
-    {"C:backup.tvk", true},
-    {"/home/user/backup.TVK", false},
-    {"backup.Tvk", false},
-    {"backup.tvk.bak", false},
-    {"backup.tvkx", false},
-    {"backup.tv", false},
-    {"backup", false},
-    {"backup.", false},
-    {"", false},
-    {"/data/old.tvk/backup", false},
-    {"/data/old.tvk/", false},
+    {"InAFolder", "/home/user/backup.tvk", true},
+    {"Bare", "backup.tvk", true},
+    {"OnlyTheExtension", ".tvk", true},
+    {"BlankBeforeTheDot", "a .tvk", true},
+    {"TwoExtensions", "/x/archive.tar.tvk", true},
+    {"DriveLetter", "C:backup.tvk", true},
+    {"UpperCase", "/home/user/backup.TVK", false},
+    {"MixedCase", "backup.Tvk", false},
+    {"AnotherExtensionAfter", "backup.tvk.bak", false},
+    {"LongerExtension", "backup.tvkx", false},
+    {"ShorterExtension", "backup.tv", false},
+    {"NoExtension", "backup", false},
+    {"EndsInADot", "backup.", false},
+    {"Empty", "", false},
+    {"FolderHasTheExtension", "/data/old.tvk/backup", false},
+    {"TrailingSlash", "/data/old.tvk/", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, PackedFilePathTest, ::testing::ValuesIn(kPathCases));
+INSTANTIATE_TEST_SUITE_P(Table, PackedFilePathTest, ::testing::ValuesIn(kPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The command line: which argument, if any, is listed at creation.
 struct ArgumentCase {

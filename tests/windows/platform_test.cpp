@@ -15,6 +15,7 @@ namespace tarvok::testing {
 namespace {
 
 struct NameCase {
+  const char* name;
   const char* path;
   const char* entry_name;
 };
@@ -26,13 +27,16 @@ TEST_P(EntryNameTest, IsTheTextAfterTheLastSeparator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, EntryNameTest,
-                         ::testing::Values(NameCase{"C:\\data\\report.txt", "report.txt"},
-                                           NameCase{"C:report.txt", "report.txt"},
-                                           NameCase{"docs/a/b.txt", "b.txt"},
-                                           NameCase{"mixed\\one/two\\three", "three"},
-                                           NameCase{"\\\\server\\share\\x.bin", "x.bin"},
-                                           NameCase{"plain", "plain"}, NameCase{"ends\\", ""},
-                                           NameCase{"a:b\\c:d", "d"}));
+                         ::testing::Values(NameCase{"Backslashes", "C:\\data\\report.txt",
+                                                    "report.txt"},
+                                           NameCase{"DriveRelative", "C:report.txt", "report.txt"},
+                                           NameCase{"Slashes", "docs/a/b.txt", "b.txt"},
+                                           NameCase{"Mixed", "mixed\\one/two\\three", "three"},
+                                           NameCase{"Share", "\\\\server\\share\\x.bin", "x.bin"},
+                                           NameCase{"Bare", "plain", "plain"},
+                                           NameCase{"EndsInASeparator", "ends\\", ""},
+                                           NameCase{"Colons", "a:b\\c:d", "d"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DoubleByteNameTest, ASecondByteOf0x5CBelongsToItsCharacter) {
   // Shift-JIS "表" is 0x95 0x5C: in code page 932 its second byte is no

@@ -1,7 +1,8 @@
 // Prints what another process's Tarvok windows show, for the end-to-end test
 // under Wine: `window_probe main` lists the main window's frame and its
 // controls in tab order (class, position and size in the client area, tab
-// stop, text) and the list's lines; `window_probe message` prints the message
+// stop, text), the face and size of the label's text and the list's lines;
+// `window_probe message` prints the message
 // dialog's caption, text and whether it is centred on the screen. Exits 1
 // when the window is not there. `window_probe version EXE` prints the version
 // record and the number of icons of a program file.
@@ -27,6 +28,27 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
+// Prints the face Wine gives the label's font and the size of the label's
+// text drawn in it. GDI objects do not cross processes, so the font is made
+// here from the program's own request: Tahoma 8 pt at the screen's dpi.
+void PrintTextExtent(HWND label) {
+  const HDC screen = ::GetDC(nullptr);
+  const HFONT font =
+      ::CreateFontA(-::MulDiv(8, ::GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
+                    FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
+  const HGDIOBJ old_font = ::SelectObject(screen, font);
+  char face[LF_FACESIZE] = "";
+  ::GetTextFaceA(screen, sizeof face, face);
+  const std::string text = TextOf(label);
+  SIZE size{};
+  ::GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(screen, old_font);
+  ::DeleteObject(font);
+  ::ReleaseDC(nullptr, screen);
+  std::printf("  text \"%s\" %ld %ld\n", face, size.cx, size.cy);
+}
+
 int ProbeMain() {
   const HWND window = ::FindWindowA("Tfrm_main", "Tarvok");
   if (window == nullptr) return 1;
@@ -47,6 +69,7 @@ int ProbeMain() {
     std::printf("%d %s %ld %ld %ld %ld %s \"%s\"\n", ::GetDlgCtrlID(child), ClassOf(child).c_str(),
                 box.left, box.top, box.right - box.left, box.bottom - box.top,
                 (child_style & WS_TABSTOP) ? "tab" : "notab", TextOf(child).c_str());
+    if (ClassOf(child) == "Static") PrintTextExtent(child);
     if (ClassOf(child) == "ListBox") {
       const LRESULT count = ::SendMessageA(child, LB_GETCOUNT, 0, 0);
       for (LRESULT i = 0; i < count; ++i) {
