@@ -17,8 +17,6 @@ class File {
  public:
   // An existing regular file, for reading only.
   static File OpenRead(const std::string& path);
-  // A regular file for writing: created, or truncated when it exists.
-  static File Create(const std::string& path);
   // A new file beside `target` under a fresh name, for writing; the name is
   // in path().
   static File CreateTemporaryBeside(const std::string& target);
@@ -54,8 +52,43 @@ class File {
   void Close();
 
  private:
+  friend class Folder;
   File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE
+  std::string path_;
+};
+
+// A folder that files are made in by name. On POSIX systems it is held open,
+// so that every name is taken in the folder that was opened, whatever becomes
+// of its path meanwhile, and no name can lead out of it. Move-only.
+class Folder {
+ public:
+  // The folder at `path`, or the current working directory when `path` is
+  // empty.
+  static Folder Open(const std::string& path);
+
+  Folder() = default;
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+
+  // The path of the file `name` in this folder, as failures name it: `name`
+  // alone in the current working directory.
+  std::string PathOf(const std::string& name) const;
+  // The identity of the file `name` here (as File::Identity), or empty when
+  // there is none. Follows symbolic links.
+  std::string IdentityOf(const std::string& name) const;
+  // The regular file `name` here, for writing: created, or emptied when it
+  // exists.
+  File Create(const std::string& name) const;
+  // Removes the file `name` here; failures are ignored.
+  void RemoveQuietly(const std::string& name) const noexcept;
+
+ private:
+  Folder(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  std::intptr_t handle_ = -1;  // a descriptor on POSIX systems; unused on Windows
   std::string path_;
 };
 

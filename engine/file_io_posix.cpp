@@ -54,25 +54,30 @@ bool IsFolder(const std::string& path) {
   }
 }
 
-// Opens with O_NONBLOCK so that a FIFO never blocks the open, then insists on
-// a regular file.
-int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-  if (fd < 0) Raise(errno, path);
+// Opens `name` in the folder `dir` with O_NONBLOCK, so that a FIFO never
+// blocks the open, then insists on a regular file. Failures name `shown`.
+int OpenRegularAt(int dir, const std::string& name, const std::string& shown, int flags,
+                  mode_t mode = 0) {
+  const int fd = ::openat(dir, name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) Raise(errno, shown);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);
-    Raise(error, path);
+    Raise(error, shown);
   }
   if (!S_ISREG(st.st_mode)) {
     // A folder fails as reading or writing it would; any other kind of file
     // (a FIFO, a device) as opening a FIFO without a reader does.
     ::close(fd);
-    Raise(S_ISDIR(st.st_mode) ? EISDIR : ENXIO, path);
+    Raise(S_ISDIR(st.st_mode) ? EISDIR : ENXIO, shown);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
+  return OpenRegularAt(AT_FDCWD, path, path, flags, mode);
 }
 
 std::string IdentityText(const struct stat& st) {
@@ -85,17 +90,6 @@ File File::OpenRead(const std::string& path) {
   const int fd = OpenRegular(path, O_RDONLY);
   (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return File(fd, path);
-}
-
-File File::Create(const std::string& path) {
-  // Opened first without truncating, so that what is not a regular file is
-  // refused before anything changes.
-  File file(OpenRegular(path, O_WRONLY | O_CREAT, 0666), path);
-  // Only a file that holds something is truncated: ext4 flushes a file that
-  // was truncated to nothing when it is closed, which would make every new
-  // file cost a write to disk.
-  if (file.Size() > 0 && ::ftruncate(static_cast<int>(file.handle_), 0) != 0) Raise(errno, path);
-  return file;
 }
 
 File File::CreateTemporaryBeside(const std::string& target) {
@@ -237,6 +231,67 @@ void File::Close() {
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
   if (::close(fd) != 0 && errno != EINTR) Raise(errno, path_);
+}
+
+Folder Folder::Open(const std::string& path) {
+#ifdef O_PATH
+  constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  const int fd = ::open(path.empty() ? "." : path.c_str(), kFlags);
+  if (fd < 0) {
+    // A missing folder is a folder on the path that does not exist.
+    if (errno == ENOENT) throw EInOutError("Invalid filename", errno, path);
+    Raise(errno, path);
+  }
+  return Folder(fd, path);
+}
+
+Folder::Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = -1;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+Folder::~Folder() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::string Folder::PathOf(const std::string& name) const {
+  if (path_.empty()) return name;
+  if (path_.back() == '/') return path_ + name;
+  return path_ + "/" + name;
+}
+
+std::string Folder::IdentityOf(const std::string& name) const {
+  struct stat st {};
+  if (::fstatat(static_cast<int>(handle_), name.c_str(), &st, 0) != 0) return {};
+  return IdentityText(st);
+}
+
+File Folder::Create(const std::string& name) const {
+  const std::string shown = PathOf(name);
+  // Opened first without truncating, so that what is not a regular file is
+  // refused before anything changes.
+  File file(OpenRegularAt(static_cast<int>(handle_), name, shown, O_WRONLY | O_CREAT, 0666), shown);
+  // Only a file that holds something is truncated: ext4 flushes a file that
+  // was truncated to nothing when it is closed, which would make every new
+  // file cost a write to disk.
+  if (file.Size() > 0 && ::ftruncate(static_cast<int>(file.handle_), 0) != 0) Raise(errno, shown);
+  return file;
+}
+
+void Folder::RemoveQuietly(const std::string& name) const noexcept {
+  (void)::unlinkat(static_cast<int>(handle_), name.c_str(), 0);
 }
 
 std::string IdentityOf(const std::string& path) {

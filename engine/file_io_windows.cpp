@@ -91,15 +91,6 @@ File File::OpenRead(const std::string& path) {
   return File(AsInt(OpenRegular(path, GENERIC_READ, kShareAll, OPEN_EXISTING)), path);
 }
 
-File File::Create(const std::string& path) {
-  // Opened first without truncating, so that what is not a file on a disk is
-  // refused before anything changes.
-  File file(AsInt(OpenRegular(path, GENERIC_READ | GENERIC_WRITE, kShareReadWrite, OPEN_ALWAYS)),
-            path);
-  if (!::SetEndOfFile(AsHandle(file.handle_))) RaiseLast(path);
-  return file;
-}
-
 File File::CreateTemporaryBeside(const std::string& target) {
   const std::size_t start = path_rules::FinalComponentStart(target);
   const std::string folder = target.substr(0, start);
@@ -204,6 +195,58 @@ void File::Close() {
   const HANDLE handle = AsHandle(handle_);
   handle_ = -1;
   if (!::CloseHandle(handle)) RaiseLast(path_);
+}
+
+// Windows files are made by their whole path; the folder is checked once, when
+// it is opened.
+Folder Folder::Open(const std::string& path) {
+  if (!path.empty()) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      Raise(ERROR_PATH_NOT_FOUND, path);
+  }
+  return Folder(-1, path);
+}
+
+Folder::Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = -1;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  handle_ = other.handle_;
+  path_ = std::move(other.path_);
+  other.handle_ = -1;
+  return *this;
+}
+
+Folder::~Folder() = default;
+
+std::string Folder::PathOf(const std::string& name) const {
+  if (path_.empty()) return name;
+  const char last = path_.back();
+  if (last == '\\' || last == '/' || last == ':') return path_ + name;
+  return path_ + "\\" + name;
+}
+
+std::string Folder::IdentityOf(const std::string& name) const {
+  return io::IdentityOf(PathOf(name));
+}
+
+File Folder::Create(const std::string& name) const {
+  const std::string path = PathOf(name);
+  // Opened first without truncating, so that what is not a file on a disk is
+  // refused before anything changes.
+  File file(AsInt(OpenRegular(path, GENERIC_READ | GENERIC_WRITE, kShareReadWrite, OPEN_ALWAYS)),
+            path);
+  if (!::SetEndOfFile(AsHandle(file.handle_))) RaiseLast(path);
+  return file;
+}
+
+void Folder::RemoveQuietly(const std::string& name) const noexcept {
+  try {
+    (void)::DeleteFileA(PathOf(name).c_str());
+  } catch (...) {
+  }
 }
 
 std::string IdentityOf(const std::string& path) {

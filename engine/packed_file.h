@@ -67,8 +67,7 @@ void MeasureSourceSizes(PackJob& job);
 void ComputeHeaderLengths(PackJob& job);
 // Writes the packed file under a temporary name beside the target and renames
 // it over the target once complete; on any failure the target is untouched.
-void PackFiles(const PackJob& job, const std::string& target_path,
-               const JobMonitor& monitor = {});
+void PackFiles(const PackJob& job, const std::string& target_path, const JobMonitor& monitor = {});
 
 // The four filling routines and PackFiles, in order.
 void PackList(const std::vector<std::string>& lines, const std::string& target_path,
@@ -101,10 +100,14 @@ std::string OutputNameOf(const std::string& entry_name);
 
 void ListPackedFile(const std::string& packed_path, ListingListener& listener,
                     const JobMonitor& monitor = {});
-// Unpacks every entry into the current working directory.
-void UnpackAll(const std::string& packed_path, const JobMonitor& monitor = {});
-// Unpacks the entry at the 1-based position into the current working directory.
+// Unpacks every entry into `output_folder`, or into the current working
+// directory when it is empty. Output files are made in that folder alone,
+// whatever the entry names hold.
+void UnpackAll(const std::string& packed_path, const JobMonitor& monitor = {},
+               const std::string& output_folder = {});
+// Unpacks the entry at the 1-based position into `output_folder`, or into the
+// current working directory when it is empty.
 void UnpackEntry(const std::string& packed_path, std::int32_t position,
-                 const JobMonitor& monitor = {});
+                 const JobMonitor& monitor = {}, const std::string& output_folder = {});
 
 }  // namespace tarvok

@@ -153,16 +153,38 @@ std::string ReadSizeText(Reader& reader, std::uint8_t header_length, std::size_t
   return reader.ReadBytes(static_cast<std::size_t>(digits));
 }
 
-// Creates the output file of an entry, refusing names that name no file of
-// their own and the packed file itself.
-io::File CreateOutput(const std::string& entry_name, const std::string& packed_id) {
+// Creates the output file of an entry in `folder`, refusing names that name no
+// file of their own and the packed file itself.
+io::File CreateOutput(const io::Folder& folder, const std::string& entry_name,
+                      const std::string& packed_id) {
   const std::string name = OutputNameOf(entry_name);
   if (path_rules::IsReservedOutputName(name))
-    throw ERefused("The entry '" + entry_name + "' names no file that can be unpacked", name);
-  if (io::IdentityOf(name) == packed_id)
-    throw ERefused("The entry '" + entry_name + "' would overwrite the packed file itself", name);
-  return io::File::Create(name);
+    throw ERefused("The entry '" + entry_name + "' names no file that can be unpacked",
+                   folder.PathOf(name));
+  if (folder.IdentityOf(name) == packed_id)
+    throw ERefused("The entry '" + entry_name + "' would overwrite the packed file itself",
+                   folder.PathOf(name));
+  return folder.Create(name);
 }
+
+// An output file being written; unless it is kept, a cancelled job removes it.
+class Output {
+ public:
+  Output(const io::Folder& folder, const std::string& entry_name, const std::string& packed_id)
+      : folder_(folder),
+        name_(OutputNameOf(entry_name)),
+        file_(CreateOutput(folder, entry_name, packed_id)) {}
+  io::File& file() { return file_; }
+  void Remove() {
+    file_ = io::File();
+    folder_.RemoveQuietly(name_);
+  }
+
+ private:
+  const io::Folder& folder_;
+  std::string name_;
+  io::File file_;
+};
 
 template <typename Routine>
 void GuardMemory(Routine&& routine) {
@@ -200,14 +222,16 @@ void ListPackedFile(const std::string& packed_path, ListingListener& listener,
   });
 }
 
-void UnpackAll(const std::string& packed_path, const JobMonitor& monitor) {
+void UnpackAll(const std::string& packed_path, const JobMonitor& monitor,
+               const std::string& output_folder) {
   GuardMemory([&] {
     Reader reader(packed_path, monitor);
     const std::string packed_id = reader.file().Identity();
+    const io::Folder folder = io::Folder::Open(output_folder);
     const Front front = ReadFront(reader, nullptr);
     for (int k = 0; k < front.count; ++k) {
       const std::string name = reader.ReadName();
-      io::File out = CreateOutput(name, packed_id);
+      Output out(folder, name, packed_id);
       try {
         const std::int32_t size =
             ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.size()));
@@ -215,15 +239,13 @@ void UnpackAll(const std::string& packed_path, const JobMonitor& monitor) {
         // The data is moved whole or not at all: a packed file cut short
         // inside it leaves the entry's file empty.
         if (static_cast<std::uint64_t>(size) > reader.remaining()) RaiseBeyondEnd(packed_path);
-        if (reader.CopyTo(out, static_cast<std::uint64_t>(size), name) <
+        if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name) <
             static_cast<std::uint64_t>(size))
           RaiseBeyondEnd(packed_path);
-        out.Close();
+        out.file().Close();
         reader.Report(name);
       } catch (const EAbort&) {
-        const std::string path = out.path();
-        out = io::File();
-        io::RemoveQuietly(path);
+        out.Remove();
         throw;
       }
     }
@@ -232,12 +254,14 @@ void UnpackAll(const std::string& packed_path, const JobMonitor& monitor) {
   });
 }
 
-void UnpackEntry(const std::string& packed_path, std::int32_t position, const JobMonitor& monitor) {
+void UnpackEntry(const std::string& packed_path, std::int32_t position, const JobMonitor& monitor,
+                 const std::string& output_folder) {
   if (position < 1)
     throw ERefused("There is no entry at position " + std::to_string(position), packed_path);
   GuardMemory([&] {
     Reader reader(packed_path, monitor);
     const std::string packed_id = reader.file().Identity();
+    const io::Folder folder = io::Folder::Open(output_folder);
     const Front front = ReadFront(reader, nullptr);
     const int chosen = position;
     for (int k = 1; k < chosen; ++k) {
@@ -251,24 +275,22 @@ void UnpackEntry(const std::string& packed_path, std::int32_t position, const Jo
     }
     if (chosen > front.count) RaiseBeyondEnd(packed_path);
     const std::string name = reader.ReadName();
-    io::File out = CreateOutput(name, packed_id);
+    Output out(folder, name, packed_id);
     try {
       const std::int32_t size =
           ConvertSizeText(ReadSizeText(reader, front.header_lengths[chosen - 1], name.size()));
       if (size > 0) {
         // Every data byte that is there reaches the output file, also when
         // the packed file ends inside the data.
-        if (reader.CopyTo(out, static_cast<std::uint64_t>(size), name) <
+        if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name) <
             static_cast<std::uint64_t>(size))
           RaiseBeyondEnd(packed_path);
       }
       reader.Close();
-      out.Close();
+      out.file().Close();
       reader.ReportFinished();
     } catch (const EAbort&) {
-      const std::string path = out.path();
-      out = io::File();
-      io::RemoveQuietly(path);
+      out.Remove();
       throw;
     }
   });
