@@ -9,6 +9,7 @@
 
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
+#include "engine/partial_file.h"
 #include "engine/path_rules.h"
 
 namespace tarvok {
@@ -167,17 +168,29 @@ io::File CreateOutput(const io::Folder& folder, const std::string& entry_name,
   return folder.Create(name);
 }
 
-// An output file being written; unless it is kept, a cancelled job removes it.
+// An output file being written. It is the partial file until it is closed,
+// so that a signal that stops the process removes it, as cancelling does.
 class Output {
  public:
   Output(const io::Folder& folder, const std::string& entry_name, const std::string& packed_id)
       : folder_(folder),
         name_(OutputNameOf(entry_name)),
-        file_(CreateOutput(folder, entry_name, packed_id)) {}
+        file_(CreateOutput(folder, entry_name, packed_id)) {
+    folder_.MarkPartial(name_);
+  }
+  ~Output() { partial_file::Unmark(); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
   io::File& file() { return file_; }
+  void Close() {
+    file_.Close();
+    partial_file::Unmark();
+  }
   void Remove() {
     file_ = io::File();
     folder_.RemoveQuietly(name_);
+    partial_file::Unmark();
   }
 
  private:
@@ -242,7 +255,7 @@ void UnpackAll(const std::string& packed_path, const JobMonitor& monitor,
         if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name) <
             static_cast<std::uint64_t>(size))
           RaiseBeyondEnd(packed_path);
-        out.file().Close();
+        out.Close();
         reader.Report(name);
       } catch (const EAbort&) {
         out.Remove();
@@ -287,7 +300,7 @@ void UnpackEntry(const std::string& packed_path, std::int32_t position, const Jo
           RaiseBeyondEnd(packed_path);
       }
       reader.Close();
-      out.file().Close();
+      out.Close();
       reader.ReportFinished();
     } catch (const EAbort&) {
       out.Remove();
