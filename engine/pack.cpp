@@ -97,53 +97,46 @@ void ComputeHeaderLengths(PackJob& job) {
 
 void PackFiles(const PackJob& job, const std::string& target, const JobMonitor& monitor) {
   try {
-    // A link is followed, as writing through it would.
+    // A link is followed, as writing through it would. Failures name the
+    // target as it was given.
     const std::string target_path = io::ResolveLinks(target);
     const std::string target_id = io::IdentityOf(target_path);
     for (std::size_t k = 0; k < job.count; ++k) {
       if (!target_id.empty() && job.source_ids[k] == target_id)
         throw ERefused("The packed file cannot be one of the files packed into it: " +
                            Quoted(job.source_paths[k]),
-                       target_path);
+                       target);
     }
     // A link that points nowhere is replaced like a missing file.
     const bool replacing = !target_id.empty();
-    if (replacing) io::CheckWritable(target_path);
+    if (replacing) io::CheckWritable(target_path, target);
 
     std::uint64_t total = 0;
     for (std::size_t k = 0; k < job.count; ++k) total += static_cast<std::uint64_t>(job.sizes[k]);
     std::uint64_t done = 0;
 
-    io::File target = io::File::CreateTemporaryBeside(target_path);
-    try {
-      if (replacing) target.CopyModeFrom(target_path);
-      // The front and each entry header go out in one write each.
-      std::string front(1, static_cast<char>(job.count));
-      front.append(job.header_lengths.begin(), job.header_lengths.end());
-      for (std::size_t k = 0; k < job.count; ++k) {
-        const std::string& name = job.entry_names[k];
-        front += name;
-        front += kSeparator;
-        front += SizeText(job.sizes[k]);
-        target.WriteAll(front.data(), front.size());
-        front.clear();
+    io::Replacement replacement(target_path, target);
+    io::File& out = replacement.file();
+    if (replacing) replacement.KeepAttributesOfTarget();
+    // The front and each entry header go out in one write each.
+    std::string front(1, static_cast<char>(job.count));
+    front.append(job.header_lengths.begin(), job.header_lengths.end());
+    for (std::size_t k = 0; k < job.count; ++k) {
+      const std::string& name = job.entry_names[k];
+      front += name;
+      front += kSeparator;
+      front += SizeText(job.sizes[k]);
+      out.WriteAll(front.data(), front.size());
+      front.clear();
 
-        ReportProgress(monitor, name, done, total);
-        io::File source = io::File::OpenRead(job.source_paths[k]);
-        CopySource(source, target, static_cast<std::uint64_t>(job.sizes[k]), monitor, name, done,
-                   total);
-        source.Close();
-      }
-      target.WriteAll(front.data(), front.size());
-      CheckCancel(monitor);
-      target.Close();
-      io::RenameReplace(target.path(), target_path);
-    } catch (...) {
-      const std::string temporary = target.path();
-      target = io::File();
-      io::RemoveQuietly(temporary);
-      throw;
+      ReportProgress(monitor, name, done, total);
+      io::File source = io::File::OpenRead(job.source_paths[k]);
+      CopySource(source, out, static_cast<std::uint64_t>(job.sizes[k]), monitor, name, done, total);
+      source.Close();
     }
+    out.WriteAll(front.data(), front.size());
+    CheckCancel(monitor);
+    replacement.Commit();
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }

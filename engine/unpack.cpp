@@ -9,6 +9,7 @@
 
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
+#include "engine/partial_file.h"
 #include "engine/path_rules.h"
 
 namespace tarvok {
@@ -16,8 +17,18 @@ namespace {
 
 // Names longer than this cannot belong to a valid entry header (255 bytes at
 // most); beyond it a name is still scanned for its separator but no longer
-// kept, so that a hostile file cannot fill the memory with one name.
+// kept, so that a hostile file cannot fill the memory with one name. The same
+// holds for its output name, which is carried on its own, so that a name of
+// any length still gives the output name it ends in.
 constexpr std::size_t kNameKeepLimit = 64 * 1024;
+
+// An entry name as read from the packed file.
+struct EntryName {
+  std::string kept;               // its first bytes, kNameKeepLimit at most
+  std::uint64_t length = 0;       // the bytes of the whole name
+  std::string output;             // the output name's first bytes, kNameKeepLimit at most
+  bool output_holds_nul = false;  // also where the output name is not kept
+};
 
 [[noreturn]] void RaiseBeyondEnd(const std::string& path) {
   throw EInOutError("Read beyond end of file", 0, path);
@@ -49,12 +60,20 @@ class Reader {
   }
 
   // The bytes before the next separator; the separator is consumed.
-  std::string ReadName() {
-    std::string name;
+  EntryName ReadName() {
+    EntryName name;
     for (;;) {
       const char c = static_cast<char>(ReadByte());
       if (c == kSeparator) return name;
-      if (name.size() < kNameKeepLimit) name += c;
+      ++name.length;
+      if (name.kept.size() < kNameKeepLimit) name.kept += c;
+      if (path_rules::EndsFolderPart(c)) {
+        name.output.clear();
+        name.output_holds_nul = false;
+      } else {
+        if (name.output.size() < kNameKeepLimit) name.output += c;
+        if (c == '\0') name.output_holds_nul = true;
+      }
     }
   }
 
@@ -146,38 +165,46 @@ Front ReadFront(Reader& reader, ListingListener* listener) {
 }
 
 // The size text that the header length assigns to a name of this length.
-std::string ReadSizeText(Reader& reader, std::uint8_t header_length, std::size_t name_length) {
-  const std::int64_t digits =
-      static_cast<std::int64_t>(header_length) - static_cast<std::int64_t>(name_length) - 1;
-  if (digits < 1) return {};
-  return reader.ReadBytes(static_cast<std::size_t>(digits));
+std::string ReadSizeText(Reader& reader, std::uint8_t header_length, std::uint64_t name_length) {
+  if (name_length + 1 >= header_length) return {};
+  return reader.ReadBytes(static_cast<std::size_t>(header_length - name_length - 1));
 }
 
 // Creates the output file of an entry in `folder`, refusing names that name no
 // file of their own and the packed file itself.
-io::File CreateOutput(const io::Folder& folder, const std::string& entry_name,
+io::File CreateOutput(const io::Folder& folder, const EntryName& entry,
                       const std::string& packed_id) {
-  const std::string name = OutputNameOf(entry_name);
-  if (path_rules::IsReservedOutputName(name))
-    throw ERefused("The entry '" + entry_name + "' names no file that can be unpacked",
+  const std::string& name = entry.output;
+  if (path_rules::IsReservedOutputName(name) || entry.output_holds_nul)
+    throw ERefused("The entry '" + entry.kept + "' names no file that can be unpacked",
                    folder.PathOf(name));
   if (folder.IdentityOf(name) == packed_id)
-    throw ERefused("The entry '" + entry_name + "' would overwrite the packed file itself",
+    throw ERefused("The entry '" + entry.kept + "' would overwrite the packed file itself",
                    folder.PathOf(name));
   return folder.Create(name);
 }
 
-// An output file being written; unless it is kept, a cancelled job removes it.
+// An output file being written. It is the partial file until it is closed,
+// so that a signal that stops the process removes it, as cancelling does.
 class Output {
  public:
-  Output(const io::Folder& folder, const std::string& entry_name, const std::string& packed_id)
-      : folder_(folder),
-        name_(OutputNameOf(entry_name)),
-        file_(CreateOutput(folder, entry_name, packed_id)) {}
+  Output(const io::Folder& folder, const EntryName& entry, const std::string& packed_id)
+      : folder_(folder), name_(entry.output), file_(CreateOutput(folder, entry, packed_id)) {
+    folder_.MarkPartial(name_);
+  }
+  ~Output() { partial_file::Unmark(); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
   io::File& file() { return file_; }
+  void Close() {
+    file_.Close();
+    partial_file::Unmark();
+  }
   void Remove() {
     file_ = io::File();
     folder_.RemoveQuietly(name_);
+    partial_file::Unmark();
   }
 
  private:
@@ -207,13 +234,13 @@ void ListPackedFile(const std::string& packed_path, ListingListener& listener,
     Reader reader(packed_path, monitor);
     const Front front = ReadFront(reader, &listener);
     for (int k = 0; k < front.count; ++k) {
-      const std::string name = reader.ReadName();
-      listener.ReportEntryName(name);
+      const EntryName name = reader.ReadName();
+      listener.ReportEntryName(name.kept);
       const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.size()));
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.length));
       if (size < 0) io::RaiseRefusedRead(packed_path);
       reader.Skip(static_cast<std::uint64_t>(size));
-      reader.Report(name);
+      reader.Report(name.kept);
       if (monitor.cancelled && monitor.cancelled()) throw EAbort();
     }
     reader.Close();
@@ -230,20 +257,20 @@ void UnpackAll(const std::string& packed_path, const JobMonitor& monitor,
     const io::Folder folder = io::Folder::Open(output_folder);
     const Front front = ReadFront(reader, nullptr);
     for (int k = 0; k < front.count; ++k) {
-      const std::string name = reader.ReadName();
+      const EntryName name = reader.ReadName();
       Output out(folder, name, packed_id);
       try {
         const std::int32_t size =
-            ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.size()));
+            ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.length));
         if (size < 0) io::RaiseRefusedRead(packed_path);
         // The data is moved whole or not at all: a packed file cut short
         // inside it leaves the entry's file empty.
         if (static_cast<std::uint64_t>(size) > reader.remaining()) RaiseBeyondEnd(packed_path);
-        if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name) <
+        if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name.kept) <
             static_cast<std::uint64_t>(size))
           RaiseBeyondEnd(packed_path);
-        out.file().Close();
-        reader.Report(name);
+        out.Close();
+        reader.Report(name.kept);
       } catch (const EAbort&) {
         out.Remove();
         throw;
@@ -267,27 +294,27 @@ void UnpackEntry(const std::string& packed_path, std::int32_t position, const Jo
     for (int k = 1; k < chosen; ++k) {
       // Past the last entry there is no header length to read a header by.
       if (k > front.count) RaiseBeyondEnd(packed_path);
-      const std::string name = reader.ReadName();
+      const EntryName name = reader.ReadName();
       const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k - 1], name.size()));
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k - 1], name.length));
       if (size > 0) reader.Skip(static_cast<std::uint64_t>(size));
       if (monitor.cancelled && monitor.cancelled()) throw EAbort();
     }
     if (chosen > front.count) RaiseBeyondEnd(packed_path);
-    const std::string name = reader.ReadName();
+    const EntryName name = reader.ReadName();
     Output out(folder, name, packed_id);
     try {
       const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[chosen - 1], name.size()));
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[chosen - 1], name.length));
       if (size > 0) {
         // Every data byte that is there reaches the output file, also when
         // the packed file ends inside the data.
-        if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name) <
+        if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name.kept) <
             static_cast<std::uint64_t>(size))
           RaiseBeyondEnd(packed_path);
       }
       reader.Close();
-      out.file().Close();
+      out.Close();
       reader.ReportFinished();
     } catch (const EAbort&) {
       out.Remove();
