@@ -14,5 +14,7 @@ std::size_t OutputNameStart(const std::string& entry_name);
 // Whether an output name names no ordinary file of its own ("", ".", "..",
 // and on some platforms device names).
 bool IsReservedOutputName(const std::string& name);
+// Whether "\" separates folders in a path (and so is shown as it stands).
+bool BackslashSeparatesFolders();
 
 }  // namespace tarvok::path_rules

@@ -19,4 +19,6 @@ bool IsReservedOutputName(const std::string& name) {
   return name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos;
 }
 
+bool BackslashSeparatesFolders() { return false; }
+
 }  // namespace tarvok::path_rules

@@ -64,4 +64,6 @@ bool IsReservedOutputName(const std::string& name) {
   return IsDeviceName(base);
 }
 
+bool BackslashSeparatesFolders() { return true; }
+
 }  // namespace tarvok::path_rules
