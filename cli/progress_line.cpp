@@ -28,9 +28,14 @@ ProgressLine::ProgressLine() {
     if (now - start < std::chrono::seconds(1) || now - last < std::chrono::milliseconds(100))
       return;
     last = now;
-    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-    std::fprintf(stderr, "\r\033[K%3d%%  %s / %s MiB  %s", percent, Mebibytes(done).c_str(),
-                 Mebibytes(total).c_str(), entry.c_str());
+    if (total == 0) {
+      // A stream's total is not known ahead.
+      std::fprintf(stderr, "\r\033[K%s MiB  %s", Mebibytes(done).c_str(), entry.c_str());
+    } else {
+      const int percent = static_cast<int>(done * 100 / total);
+      std::fprintf(stderr, "\r\033[K%3d%%  %s / %s MiB  %s", percent, Mebibytes(done).c_str(),
+                   Mebibytes(total).c_str(), entry.c_str());
+    }
     std::fflush(stderr);
     shown_ = true;
   };

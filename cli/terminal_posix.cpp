@@ -4,4 +4,5 @@
 
 namespace tvk {
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 }  // namespace tvk

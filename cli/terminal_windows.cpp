@@ -14,4 +14,10 @@ bool StandardErrorIsTerminal() {
   return ::SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+bool StandardOutputIsTerminal() {
+  DWORD mode = 0;
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  return output != nullptr && output != INVALID_HANDLE_VALUE && ::GetConsoleMode(output, &mode);
+}
+
 }  // namespace tvk
