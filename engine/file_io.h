@@ -86,10 +86,12 @@ class Folder {
   // alone in the current working directory.
   std::string PathOf(const std::string& name) const;
   // The identity of the file `name` here (as File::Identity), or empty when
-  // there is none. Follows symbolic links.
+  // there is none. A symbolic link (on Windows a reparse point) is not
+  // followed.
   std::string IdentityOf(const std::string& name) const;
   // The regular file `name` here, for writing: created, or emptied when it
-  // exists.
+  // exists. A symbolic link (on Windows a reparse point) at the name is
+  // replaced by a new file; what it points to is never opened.
   File Create(const std::string& name) const;
   // Removes the file `name` here; failures are ignored.
   void RemoveQuietly(const std::string& name) const noexcept;

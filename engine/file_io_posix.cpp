@@ -278,20 +278,32 @@ std::string Folder::PathOf(const std::string& name) const {
 }
 
 std::string Folder::IdentityOf(const std::string& name) const {
+  // A symbolic link is the file at the name: Create replaces it.
   struct stat st {};
-  if (::fstatat(static_cast<int>(handle_), name.c_str(), &st, 0) != 0) return {};
+  if (::fstatat(static_cast<int>(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
   return IdentityText(st);
 }
 
 File Folder::Create(const std::string& name) const {
+  const int dir = static_cast<int>(handle_);
   const std::string shown = PathOf(name);
   // Opened first without truncating, so that what is not a regular file is
-  // refused before anything changes.
-  File file(OpenRegularAt(static_cast<int>(handle_), name, shown, O_WRONLY | O_CREAT, 0666), shown);
+  // refused before anything changes. A symbolic link at the name is never
+  // followed: it is removed and a new file made in its place, and should
+  // anything take the name in between, that open fails.
+  int fd = -1;
+  try {
+    fd = OpenRegularAt(dir, name, shown, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
+  } catch (const EInOutError& error) {
+    if (error.code() != ELOOP) throw;
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) Raise(errno, shown);
+    fd = OpenRegularAt(dir, name, shown, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  }
+  File file(fd, shown);
   // Only a file that holds something is truncated: ext4 flushes a file that
   // was truncated to nothing when it is closed, which would make every new
   // file cost a write to disk.
-  if (file.Size() > 0 && ::ftruncate(static_cast<int>(file.handle_), 0) != 0) Raise(errno, shown);
+  if (file.Size() > 0 && ::ftruncate(fd, 0) != 0) Raise(errno, shown);
   return file;
 }
 

@@ -52,15 +52,28 @@ std::intptr_t AsInt(HANDLE handle) {
 // Opens with CreateFileA and insists on a file on a disk. A folder cannot be
 // opened so at all; a device (CON, NUL, COM1, ...) or a pipe fails as an
 // operation the device does not support.
-HANDLE OpenRegular(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
-  const HANDLE handle = ::CreateFileA(path.c_str(), access, share, nullptr, disposition,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE OpenRegular(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                   DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) RaiseLast(path);
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
     Raise(ERROR_INVALID_FUNCTION, path);
   }
   return handle;
+}
+
+// Whether an open file is a reparse point (a symbolic link, a junction)
+// itself, as opened with FILE_FLAG_OPEN_REPARSE_POINT.
+bool IsReparsePoint(HANDLE handle, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    Raise(error, path);
+  }
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 std::string IdentityText(HANDLE handle, const std::string& path) {
@@ -238,16 +251,37 @@ std::string Folder::PathOf(const std::string& name) const {
 }
 
 std::string Folder::IdentityOf(const std::string& name) const {
-  return io::IdentityOf(PathOf(name));
+  const std::string path = PathOf(name);
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::string identity;
+  try {
+    identity = IdentityText(handle, path);
+  } catch (const EInOutError&) {
+  }
+  ::CloseHandle(handle);
+  return identity;
 }
 
 File Folder::Create(const std::string& name) const {
   const std::string path = PathOf(name);
+  constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
+  // The reparse point itself is opened, never what it points to.
+  constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
   // Opened first without truncating, so that what is not a file on a disk is
   // refused before anything changes.
-  File file(AsInt(OpenRegular(path, GENERIC_READ | GENERIC_WRITE, kShareReadWrite, OPEN_ALWAYS)),
-            path);
-  if (!::SetEndOfFile(AsHandle(file.handle_))) RaiseLast(path);
+  HANDLE handle = OpenRegular(path, kAccess, kShareReadWrite, OPEN_ALWAYS, kFlags);
+  if (IsReparsePoint(handle, path)) {
+    // Replaced by a new file; should anything take the name in between, the
+    // creation fails.
+    ::CloseHandle(handle);
+    if (!::DeleteFileA(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) RaiseLast(path);
+    handle = OpenRegular(path, kAccess, kShareReadWrite, CREATE_NEW, kFlags);
+  }
+  File file(AsInt(handle), path);
+  if (!::SetEndOfFile(handle)) RaiseLast(path);
   return file;
 }
 

@@ -92,5 +92,63 @@ TEST_F(OutputFolder, PackedFileInTheFolderIsNotOverwritten) {
   EXPECT_EQ(ReadFile(out / "ok"), "1");
 }
 
+#ifndef _WIN32
+// Wine makes no symbolic links.
+TEST_F(OutputFolder, LinksAtOutputNamesAreReplacedNotFollowed) {
+  WriteFile("victim", "keep");
+  fs::create_directory("dir");
+  const fs::path out = scratch_.MakeFolder("out");
+  fs::current_path(out);
+  const auto place_links = [&] {
+    for (const char* name : {"a.txt", "b.bin", "c"}) fs::remove(out / name);
+    fs::create_symlink("../victim", out / "a.txt");
+    fs::create_symlink("../nowhere", out / "b.bin");
+    fs::create_symlink("../dir", out / "c");
+  };
+  const auto check = [&](const Files& expected) {
+    EXPECT_EQ(FolderContents(out), expected);
+    for (const auto& [name, content] : expected)
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / name))) << name;
+    EXPECT_EQ(ReadFile(scratch_ / "victim"), "keep");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratch_ / "nowhere")));
+    EXPECT_TRUE(fs::is_empty(scratch_ / "dir"));
+  };
+  const Files all = {{"a.txt", "abc"}, {"b.bin", "12"}, {"c", ""}};
+
+  place_links();
+  UnpackAll("../p.tvk");
+  check(all);
+  place_links();
+  UnpackAll(scratch_ / "p.tvk", {}, out.string());
+  check(all);
+  // One entry replaces its own link only; the others stay links.
+  const char* names[] = {"a.txt", "b.bin", "c"};
+  for (std::int32_t position = 1; position <= 3; ++position) {
+    SCOPED_TRACE(position);
+    place_links();
+    if (position == 2)
+      UnpackEntry("../p.tvk", position, {}, out.string());
+    else
+      UnpackEntry("../p.tvk", position);
+    for (std::int32_t k = 1; k <= 3; ++k)
+      EXPECT_EQ(fs::is_symlink(out / names[k - 1]), k != position) << names[k - 1];
+    EXPECT_EQ(ReadFile(out / names[position - 1]), all.at(names[position - 1]));
+    EXPECT_EQ(ReadFile(scratch_ / "victim"), "keep");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratch_ / "nowhere")));
+    EXPECT_TRUE(fs::is_empty(scratch_ / "dir"));
+  }
+}
+
+TEST_F(OutputFolder, LinkToThePackedFileIsReplaced) {
+  const std::string packed = PackedBytes({{"ok", "1"}, {"soft", "new content"}});
+  WriteFile("self.tvk", packed);
+  fs::create_symlink("self.tvk", "soft");
+  UnpackAll("self.tvk");
+  EXPECT_EQ(ReadFile("self.tvk"), packed);
+  EXPECT_FALSE(fs::is_symlink("soft"));
+  EXPECT_EQ(ReadFile("soft"), "new content");
+}
+#endif
+
 }  // namespace
 }  // namespace tarvok::testing

@@ -48,16 +48,12 @@ TEST_F(UnpackRefusal, OutputNamesThatNameNoFile) {
 }
 
 TEST_F(UnpackRefusal, OutputFileThatIsThePackedFileItself) {
-  // The packed file under its own name, through a folder part, a hard link
-  // and a symbolic link in the current folder.
+  // The packed file under its own name, through a folder part and a hard
+  // link in the current folder. A symbolic link to it is replaced instead
+  // (OutputFolder.LinkToThePackedFileIsReplaced).
   WriteFile("self.tvk", "");
   fs::create_hard_link("self.tvk", "hard");
-  std::vector<std::string> entries = {"self.tvk", "some/folder/self.tvk", "hard"};
-#ifndef _WIN32
-  // Wine makes no symbolic links.
-  fs::create_symlink("self.tvk", "soft");
-  entries.push_back("soft");
-#endif
+  const std::vector<std::string> entries = {"self.tvk", "some/folder/self.tvk", "hard"};
   for (const std::string& entry : entries) {
     SCOPED_TRACE(entry);
     const std::string packed = PackedBytes({{"ok.txt", "fine"}, {entry, "would truncate"}});
@@ -72,9 +68,8 @@ TEST_F(UnpackRefusal, OutputFileThatIsThePackedFileItself) {
     EXPECT_EQ(FailureOf([] { UnpackEntry("self.tvk", 2); }), refusal);
     EXPECT_EQ(ReadFile("self.tvk"), packed);
   }
-  // The packed file, ok.txt and the links made above.
-  const std::size_t links = entries.size() - 2;
-  EXPECT_EQ(FolderContents(scratch_.path()).size(), 2 + links);
+  // The packed file, ok.txt and the hard link.
+  EXPECT_EQ(FolderContents(scratch_.path()).size(), 3u);
 }
 
 TEST_F(UnpackRefusal, OutputNameTakenByAFolder) {
