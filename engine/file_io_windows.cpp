@@ -153,7 +153,8 @@ std::uint64_t File::Size() const {
 std::string File::Identity() const {
   // A pipe or a console has no file identity; its handle value stands for
   // it, in a form no file's identity takes.
-  if (::GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) return "stream:" + std::to_string(handle_);
+  if (::GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK)
+    return "stream:" + std::to_string(handle_);
   return IdentityText(AsHandle(handle_), path_);
 }
 

@@ -81,7 +81,8 @@ class Reader {
     }
     while (n > 0) {
       if (next_ == end_) Fill();
-      const std::size_t dropped = static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - next_));
+      const std::size_t dropped =
+          static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - next_));
       Advance(dropped);
       n -= dropped;
     }
