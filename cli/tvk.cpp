@@ -167,7 +167,7 @@ int Extract(std::vector<std::string> args) {
   tarvok::io::File input;
   if (from_input) input = tarvok::io::File::StandardInput(kStandardStream);
   if (to_output) {
-    tarvok::io::File sink = tarvok::io::File::StandardOutput("standard output");
+    tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
     if (from_input)
       tarvok::UnpackEntriesTo(input, positions, sink, progress.monitor());
     else

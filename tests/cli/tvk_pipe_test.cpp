@@ -80,14 +80,19 @@ class TvkPipes : public InScratchFolder {
       ::_exit(127);
     }
     ::close(slave);
+    // Read while tvk runs, so that it never waits on a full terminal; once
+    // its end is closed, the read fails.
+    char block[4096];
+    for (;;) {
+      const ssize_t got = ::read(master, block, sizeof block);
+      if (got > 0)
+        result.terminal.append(block, static_cast<std::size_t>(got));
+      else if (got == 0 || errno != EINTR)
+        break;
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    // Once the terminal's other end is closed, what is left is read, then
-    // the read fails.
-    char block[4096];
-    for (ssize_t got; (got = ::read(master, block, sizeof block)) > 0;)
-      result.terminal.append(block, static_cast<std::size_t>(got));
     ::close(master);
     std::fseek(err, 0, SEEK_SET);
     for (int c; (c = std::fgetc(err)) != EOF;) result.err += static_cast<char>(c);
