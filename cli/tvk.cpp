@@ -12,6 +12,7 @@
 #include "cli/terminal.h"
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
+#include "engine/partial_file.h"
 #include "engine/printable_text.h"
 
 namespace {
@@ -209,6 +210,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Stopped from outside, tvk leaves no unfinished file behind and ends as
+  // the signal ends a program (128 + its number); a write past the file size
+  // limit fails with the system's error.
+  tarvok::partial_file::InstallSignalHandlers();
   try {
     return Run(argc, argv);
   } catch (const tarvok::EInOutError& error) {

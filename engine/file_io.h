@@ -17,9 +17,6 @@ class File {
  public:
   // An existing regular file, for reading only.
   static File OpenRead(const std::string& path);
-  // A new file beside `target` under a fresh name, for writing; the name is
-  // in path().
-  static File CreateTemporaryBeside(const std::string& target);
   // A handle of its own to the process's standard input, for reading, or to
   // its standard output, for writing: whatever they are (a pipe, a terminal,
   // a file), in binary mode, used from where they stand and never sought.
@@ -54,13 +51,11 @@ class File {
   // copied, fewer than `n` only at the end of the source.
   std::size_t CopyFrom(File& source, std::uint64_t source_offset, std::size_t n);
 
-  // Gives this file the permission bits of `other` (best effort).
-  void CopyModeFrom(const std::string& other_path);
-
   void Close();
 
  private:
   friend class Folder;
+  friend class Replacement;
   File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE
   std::string path_;
@@ -93,6 +88,8 @@ class Folder {
   // exists. A symbolic link (on Windows a reparse point) at the name is
   // replaced by a new file; what it points to is never opened.
   File Create(const std::string& name) const;
+  // Marks the file `name` here as the partial file (engine/partial_file.h).
+  void MarkPartial(const std::string& name) const;
   // Removes the file `name` here; failures are ignored.
   void RemoveQuietly(const std::string& name) const noexcept;
 
@@ -100,6 +97,35 @@ class Folder {
   Folder(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   std::intptr_t handle_ = -1;  // a descriptor on POSIX systems; unused on Windows
   std::string path_;
+};
+
+// A new file that takes the place of `target` whole, once it is complete.
+// Until Commit() the target is untouched, and whatever happens to the process
+// nothing of the new file is left behind: on Linux it is a file without a
+// name until then; elsewhere it has a hidden name beside the target, marked
+// as the partial file (engine/partial_file.h), and removed when Commit() is
+// not reached. Every failure names `shown`, the target as the user gave it.
+class Replacement {
+ public:
+  Replacement(const std::string& target, const std::string& shown);
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement();
+
+  File& file() { return file_; }
+  // Gives the new file what it can keep of the file now at the target: its
+  // permission bits, and its owner and group as far as this user may set
+  // them (best effort).
+  void KeepAttributesOfTarget();
+  // Closes the new file and puts it in the target's place.
+  void Commit();
+
+ private:
+  File file_;
+  std::string target_;
+  std::string shown_;
+  std::string temporary_;  // the new file's name while it has one
+  bool committed_ = false;
 };
 
 // The identity of the file at `path` (as File::Identity), or empty when there
@@ -110,13 +136,10 @@ bool Exists(const std::string& path);
 // The file that writing to `path` would change: `path` itself, or the file
 // that a symbolic link there points to.
 std::string ResolveLinks(const std::string& path);
-// Raises the error that opening `path` for writing would raise, without
-// changing the file. For a target that is about to be replaced.
-void CheckWritable(const std::string& path);
-// Renames `from` to `to`, replacing `to`.
-void RenameReplace(const std::string& from, const std::string& to);
-// Removes a file; failures are ignored.
-void RemoveQuietly(const std::string& path) noexcept;
+// Raises the error that opening `path` for writing would raise, naming
+// `shown`, without changing the file. For a target that is about to be
+// replaced.
+void CheckWritable(const std::string& path, const std::string& shown);
 // Raises the system's "I/O error <code>" for a read that cannot be made (a
 // negative count).
 [[noreturn]] void RaiseRefusedRead(const std::string& path);

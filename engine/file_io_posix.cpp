@@ -1,5 +1,7 @@
 // File access on POSIX systems.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 
 #include "engine/errors.h"
 #include "engine/file_io.h"
+#include "engine/partial_file.h"
 
 namespace tarvok::io {
 namespace {
@@ -80,6 +83,34 @@ int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
   return OpenRegularAt(AT_FDCWD, path, path, flags, mode);
 }
 
+// The signals that remove the partial file, held back while a file is made
+// and marked, so that none comes between the two.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    sigset_t held;
+    ::sigemptyset(&held);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&held, signal_number);
+    ::pthread_sigmask(SIG_BLOCK, &held, &old_);
+  }
+  ~StopSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// A fresh hidden name beside `target` for its replacement.
+std::string TemporaryNameBeside(const std::string& target, std::random_device& random) {
+  const auto slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+  return folder + "." + base.substr(0, 200) + "." + suffix + ".part";
+}
+
 std::string IdentityText(const struct stat& st) {
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
@@ -90,21 +121,6 @@ File File::OpenRead(const std::string& path) {
   const int fd = OpenRegular(path, O_RDONLY);
   (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return File(fd, path);
-}
-
-File File::CreateTemporaryBeside(const std::string& target) {
-  const auto slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::random_device random;
-  for (int attempt = 0;; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    std::string name = folder + "." + base.substr(0, 200) + "." + suffix + ".part";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return File(fd, std::move(name));
-    if (errno != EEXIST || attempt == 100) Raise(errno, target);
-  }
 }
 
 File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
@@ -225,12 +241,6 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
   return done;
 }
 
-void File::CopyModeFrom(const std::string& other_path) {
-  struct stat st {};
-  if (::stat(other_path.c_str(), &st) == 0)
-    (void)::fchmod(static_cast<int>(handle_), st.st_mode & 07777);
-}
-
 void File::Close() {
   if (handle_ < 0) return;
   const int fd = static_cast<int>(handle_);
@@ -307,8 +317,87 @@ File Folder::Create(const std::string& name) const {
   return file;
 }
 
+void Folder::MarkPartial(const std::string& name) const {
+  partial_file::Mark(handle_, name);
+}
+
 void Folder::RemoveQuietly(const std::string& name) const noexcept {
   (void)::unlinkat(static_cast<int>(handle_), name.c_str(), 0);
+}
+
+Replacement::Replacement(const std::string& target, const std::string& shown)
+    : target_(target), shown_(shown) {
+  // A file without a name, in the target's folder, where the system offers
+  // one.
+  const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    file_ = File(fd, shown);
+    return;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Raise(errno, shown);
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    std::string name = TemporaryNameBeside(target, random);
+    const StopSignalsHeld held;
+    const int named = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (named >= 0) {
+      file_ = File(named, shown);
+      temporary_ = std::move(name);
+      partial_file::Mark(-1, temporary_);
+      return;
+    }
+    if (errno != EEXIST || attempt == 100) Raise(errno, shown);
+  }
+}
+
+Replacement::~Replacement() {
+  if (committed_) return;
+  file_ = File();
+  if (!temporary_.empty()) {
+    (void)::unlink(temporary_.c_str());
+    partial_file::Unmark();
+  }
+}
+
+void Replacement::KeepAttributesOfTarget() {
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) != 0) return;
+  const int fd = static_cast<int>(file_.handle_);
+  // Owner and group first, since changing them may clear the set-user-ID and
+  // set-group-ID bits. Who may not give the file away may still give it one
+  // of their own groups.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+    (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  (void)::fchmod(fd, st.st_mode & 07777);
+}
+
+void Replacement::Commit() {
+  if (temporary_.empty()) {
+    // The file without a name gets a hidden one beside the target, which is
+    // then renamed over the target: a name cannot be given to it over an
+    // existing file.
+    const int fd = static_cast<int>(file_.handle_);
+    const std::string own = "/proc/self/fd/" + std::to_string(fd);
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+      std::string name = TemporaryNameBeside(target_, random);
+      const StopSignalsHeld held;
+      int linked = ::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+      // Without /proc, the file itself (which needs a privilege).
+      if (linked != 0 && errno == ENOENT)
+        linked = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+      if (linked == 0) {
+        temporary_ = std::move(name);
+        partial_file::Mark(-1, temporary_);
+        break;
+      }
+      if (errno != EEXIST || attempt == 100) Raise(errno, shown_);
+    }
+  }
+  file_.Close();
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) Raise(errno, shown_);
+  committed_ = true;
+  partial_file::Unmark();
 }
 
 std::string IdentityOf(const std::string& path) {
@@ -332,17 +421,9 @@ std::string ResolveLinks(const std::string& path) {
   return result;
 }
 
-void CheckWritable(const std::string& path) {
-  const int fd = OpenRegular(path, O_WRONLY);
+void CheckWritable(const std::string& path, const std::string& shown) {
+  const int fd = OpenRegularAt(AT_FDCWD, path, shown, O_WRONLY);
   ::close(fd);
-}
-
-void RenameReplace(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) Raise(errno, to);
-}
-
-void RemoveQuietly(const std::string& path) noexcept {
-  (void)::unlink(path.c_str());
 }
 
 void RaiseRefusedRead(const std::string& path) {

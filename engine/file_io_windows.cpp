@@ -10,6 +10,7 @@
 
 #include "engine/errors.h"
 #include "engine/file_io.h"
+#include "engine/partial_file.h"
 #include "engine/path_rules.h"
 
 namespace tarvok::io {
@@ -104,24 +105,6 @@ File File::OpenRead(const std::string& path) {
   return File(AsInt(OpenRegular(path, GENERIC_READ, kShareAll, OPEN_EXISTING)), path);
 }
 
-File File::CreateTemporaryBeside(const std::string& target) {
-  const std::size_t start = path_rules::FinalComponentStart(target);
-  const std::string folder = target.substr(0, start);
-  const std::string base = target.substr(start);
-  std::random_device random;
-  for (int attempt = 0;; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    std::string name = folder + "." + base.substr(0, 200) + "." + suffix + ".part";
-    const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareReadWrite,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return File(AsInt(handle), std::move(name));
-    const DWORD error = ::GetLastError();
-    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100)
-      Raise(error, target);
-  }
-}
-
 File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
   other.handle_ = -1;
 }
@@ -209,10 +192,6 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
   return done;
 }
 
-// Windows files carry no permission bits; a replaced file's access rights
-// come from its folder, as for any new file there.
-void File::CopyModeFrom(const std::string&) {}
-
 void File::Close() {
   if (!is_open()) return;
   const HANDLE handle = AsHandle(handle_);
@@ -273,17 +252,23 @@ File Folder::Create(const std::string& name) const {
   constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
   // Opened first without truncating, so that what is not a file on a disk is
   // refused before anything changes.
-  HANDLE handle = OpenRegular(path, kAccess, kShareReadWrite, OPEN_ALWAYS, kFlags);
+  // Shared for deleting too, so that a signal handler can remove it while it
+  // is open (engine/partial_file.h).
+  HANDLE handle = OpenRegular(path, kAccess, kShareAll, OPEN_ALWAYS, kFlags);
   if (IsReparsePoint(handle, path)) {
     // Replaced by a new file; should anything take the name in between, the
     // creation fails.
     ::CloseHandle(handle);
     if (!::DeleteFileA(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) RaiseLast(path);
-    handle = OpenRegular(path, kAccess, kShareReadWrite, CREATE_NEW, kFlags);
+    handle = OpenRegular(path, kAccess, kShareAll, CREATE_NEW, kFlags);
   }
   File file(AsInt(handle), path);
   if (!::SetEndOfFile(handle)) RaiseLast(path);
   return file;
+}
+
+void Folder::MarkPartial(const std::string& name) const {
+  partial_file::Mark(-1, PathOf(name));
 }
 
 void Folder::RemoveQuietly(const std::string& name) const noexcept {
@@ -291,6 +276,52 @@ void Folder::RemoveQuietly(const std::string& name) const noexcept {
     (void)::DeleteFileA(PathOf(name).c_str());
   } catch (...) {
   }
+}
+
+Replacement::Replacement(const std::string& target, const std::string& shown)
+    : target_(target), shown_(shown) {
+  const std::size_t start = path_rules::FinalComponentStart(target);
+  const std::string folder = target.substr(0, start);
+  const std::string base = target.substr(start);
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    std::string name = folder + "." + base.substr(0, 200) + "." + suffix + ".part";
+    // Shared for deleting too, so that a signal handler can remove it while
+    // it is open.
+    const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      file_ = File(AsInt(handle), shown);
+      temporary_ = std::move(name);
+      partial_file::Mark(-1, temporary_);
+      return;
+    }
+    const DWORD error = ::GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100)
+      Raise(error, shown);
+  }
+}
+
+Replacement::~Replacement() {
+  if (committed_) return;
+  file_ = File();
+  (void)::DeleteFileA(temporary_.c_str());
+  partial_file::Unmark();
+}
+
+// Windows files carry no permission bits or owner of their own here; a
+// replaced file's access rights come from its folder, as for any new file
+// there.
+void Replacement::KeepAttributesOfTarget() {}
+
+void Replacement::Commit() {
+  file_.Close();
+  if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+    RaiseLast(shown_);
+  committed_ = true;
+  partial_file::Unmark();
 }
 
 std::string IdentityOf(const std::string& path) {
@@ -331,16 +362,13 @@ std::string ResolveLinks(const std::string& path) {
   return result;
 }
 
-void CheckWritable(const std::string& path) {
-  ::CloseHandle(OpenRegular(path, GENERIC_WRITE, kShareReadWrite, OPEN_EXISTING));
-}
-
-void RenameReplace(const std::string& from, const std::string& to) {
-  if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) RaiseLast(to);
-}
-
-void RemoveQuietly(const std::string& path) noexcept {
-  (void)::DeleteFileA(path.c_str());
+void CheckWritable(const std::string& path, const std::string& shown) {
+  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareReadWrite, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) RaiseLast(shown);
+  const bool on_disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+  ::CloseHandle(handle);
+  if (!on_disk) Raise(ERROR_INVALID_FUNCTION, shown);
 }
 
 // ReadFile refuses a count that does not fit its buffer with this code.

@@ -132,27 +132,20 @@ void ComputeHeaderLengths(PackJob& job) {
 
 void PackFiles(const PackJob& job, const std::string& target, const JobMonitor& monitor) {
   try {
-    // A link is followed, as writing through it would.
+    // A link is followed, as writing through it would. Failures name the
+    // target as it was given.
     const std::string target_path = io::ResolveLinks(target);
     const std::string target_id = io::IdentityOf(target_path);
-    RefuseSourceAsTarget(job, target_id, target_path);
+    RefuseSourceAsTarget(job, target_id, target);
     // A link that points nowhere is replaced like a missing file.
     const bool replacing = !target_id.empty();
-    if (replacing) io::CheckWritable(target_path);
+    if (replacing) io::CheckWritable(target_path, target);
 
-    io::File target = io::File::CreateTemporaryBeside(target_path);
-    try {
-      if (replacing) target.CopyModeFrom(target_path);
-      WriteEntries(job, target, monitor);
-      CheckCancel(monitor);
-      target.Close();
-      io::RenameReplace(target.path(), target_path);
-    } catch (...) {
-      const std::string temporary = target.path();
-      target = io::File();
-      io::RemoveQuietly(temporary);
-      throw;
-    }
+    io::Replacement replacement(target_path, target);
+    if (replacing) replacement.KeepAttributesOfTarget();
+    WriteEntries(job, replacement.file(), monitor);
+    CheckCancel(monitor);
+    replacement.Commit();
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }

@@ -11,6 +11,9 @@ namespace tarvok::path_rules {
 std::size_t FinalComponentStart(const std::string& path);
 // Index of the first byte of the output name within an entry name.
 std::size_t OutputNameStart(const std::string& entry_name);
+// Whether a byte of an entry name ends a folder part, so that the output name
+// begins after it.
+bool EndsFolderPart(char c);
 // Whether an output name names no ordinary file of its own ("", ".", "..",
 // and on some platforms device names).
 bool IsReservedOutputName(const std::string& name);

@@ -13,6 +13,10 @@ std::size_t OutputNameStart(const std::string& entry_name) {
   return FinalComponentStart(entry_name);
 }
 
+bool EndsFolderPart(char c) {
+  return c == '/';
+}
+
 bool IsReservedOutputName(const std::string& name) {
   // A NUL byte would end the name where the system reads it, so "a\0b" would
   // write "a" and "..\0" would name the parent folder.

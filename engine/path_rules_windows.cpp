@@ -53,6 +53,11 @@ std::size_t OutputNameStart(const std::string& entry_name) {
   return last == std::string::npos ? 0 : last + 1;
 }
 
+// As above, "/" and ":" alone end a folder part of an entry name.
+bool EndsFolderPart(char c) {
+  return c == '/' || c == ':';
+}
+
 // Windows reads a device name also with an extension ("nul.txt") and with
 // blanks before the extension ("CON .log"); such a name creates no file. A
 // NUL byte would end the name where the system reads it.

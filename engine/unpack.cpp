@@ -13,6 +13,7 @@
 
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
+#include "engine/partial_file.h"
 #include "engine/path_rules.h"
 
 namespace tarvok {
@@ -20,8 +21,18 @@ namespace {
 
 // Names longer than this cannot belong to a valid entry header (255 bytes at
 // most); beyond it a name is still scanned for its separator but no longer
-// kept, so that a hostile file cannot fill the memory with one name.
+// kept, so that a hostile file cannot fill the memory with one name. The same
+// holds for its output name, which is carried on its own, so that a name of
+// any length still gives the output name it ends in.
 constexpr std::size_t kNameKeepLimit = 64 * 1024;
+
+// An entry name as read from the packed file.
+struct EntryName {
+  std::string kept;               // its first bytes, kNameKeepLimit at most
+  std::uint64_t length = 0;       // the bytes of the whole name
+  std::string output;             // the output name's first bytes, kNameKeepLimit at most
+  bool output_holds_nul = false;  // also where the output name is not kept
+};
 
 [[noreturn]] void RaiseBeyondEnd(const std::string& path) {
   throw EInOutError("Read beyond end of file", 0, path);
@@ -62,12 +73,20 @@ class Reader {
   }
 
   // The bytes before the next separator; the separator is consumed.
-  std::string ReadName() {
-    std::string name;
+  EntryName ReadName() {
+    EntryName name;
     for (;;) {
       const char c = static_cast<char>(ReadByte());
       if (c == kSeparator) return name;
-      if (name.size() < kNameKeepLimit) name += c;
+      ++name.length;
+      if (name.kept.size() < kNameKeepLimit) name.kept += c;
+      if (path_rules::EndsFolderPart(c)) {
+        name.output.clear();
+        name.output_holds_nul = false;
+      } else {
+        if (name.output.size() < kNameKeepLimit) name.output += c;
+        if (c == '\0') name.output_holds_nul = true;
+      }
     }
   }
 
@@ -197,38 +216,46 @@ Front ReadFront(Reader& reader, ListingListener* listener) {
 }
 
 // The size text that the header length assigns to a name of this length.
-std::string ReadSizeText(Reader& reader, std::uint8_t header_length, std::size_t name_length) {
-  const std::int64_t digits =
-      static_cast<std::int64_t>(header_length) - static_cast<std::int64_t>(name_length) - 1;
-  if (digits < 1) return {};
-  return reader.ReadBytes(static_cast<std::size_t>(digits));
+std::string ReadSizeText(Reader& reader, std::uint8_t header_length, std::uint64_t name_length) {
+  if (name_length + 1 >= header_length) return {};
+  return reader.ReadBytes(static_cast<std::size_t>(header_length - name_length - 1));
 }
 
 // Creates the output file of an entry in `folder`, refusing names that name no
 // file of their own and the packed file itself.
-io::File CreateOutput(const io::Folder& folder, const std::string& entry_name,
+io::File CreateOutput(const io::Folder& folder, const EntryName& entry,
                       const std::string& packed_id) {
-  const std::string name = OutputNameOf(entry_name);
-  if (path_rules::IsReservedOutputName(name))
-    throw ERefused("The entry '" + entry_name + "' names no file that can be unpacked",
+  const std::string& name = entry.output;
+  if (path_rules::IsReservedOutputName(name) || entry.output_holds_nul)
+    throw ERefused("The entry '" + entry.kept + "' names no file that can be unpacked",
                    folder.PathOf(name));
   if (folder.IdentityOf(name) == packed_id)
-    throw ERefused("The entry '" + entry_name + "' would overwrite the packed file itself",
+    throw ERefused("The entry '" + entry.kept + "' would overwrite the packed file itself",
                    folder.PathOf(name));
   return folder.Create(name);
 }
 
-// An output file being written; unless it is kept, a cancelled job removes it.
+// An output file being written. It is the partial file until it is closed,
+// so that a signal that stops the process removes it, as cancelling does.
 class Output {
  public:
-  Output(const io::Folder& folder, const std::string& entry_name, const std::string& packed_id)
-      : folder_(folder),
-        name_(OutputNameOf(entry_name)),
-        file_(CreateOutput(folder, entry_name, packed_id)) {}
+  Output(const io::Folder& folder, const EntryName& entry, const std::string& packed_id)
+      : folder_(folder), name_(entry.output), file_(CreateOutput(folder, entry, packed_id)) {
+    folder_.MarkPartial(name_);
+  }
+  ~Output() { partial_file::Unmark(); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
   io::File& file() { return file_; }
+  void Close() {
+    file_.Close();
+    partial_file::Unmark();
+  }
   void Remove() {
     file_ = io::File();
     folder_.RemoveQuietly(name_);
+    partial_file::Unmark();
   }
 
  private:
@@ -257,14 +284,14 @@ namespace {
 void ListEntries(Reader& reader, ListingListener& listener, const JobMonitor& monitor) {
   const Front front = ReadFront(reader, &listener);
   for (int k = 0; k < front.count; ++k) {
-    const std::string name = reader.ReadName();
-    listener.ReportEntryName(name);
+    const EntryName name = reader.ReadName();
+    listener.ReportEntryName(name.kept);
     const std::int32_t size =
-        ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.size()));
+        ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.length));
     if (size < 0) io::RaiseRefusedRead(reader.path());
     listener.ReportEntrySize(size);
     reader.Skip(static_cast<std::uint64_t>(size));
-    reader.Report(name);
+    reader.Report(name.kept);
     if (monitor.cancelled && monitor.cancelled()) throw EAbort();
   }
   reader.Close();
@@ -277,24 +304,24 @@ void UnpackEveryEntry(Reader& reader, const std::string& output_folder) {
   const io::Folder folder = io::Folder::Open(output_folder);
   const Front front = ReadFront(reader, nullptr);
   for (int k = 0; k < front.count; ++k) {
-    const std::string name = reader.ReadName();
+    const EntryName name = reader.ReadName();
     Output out(folder, name, packed_id);
     try {
       const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.size()));
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.length));
       if (size < 0) io::RaiseRefusedRead(reader.path());
       // The data is moved whole or not at all: a packed file cut short
       // inside it leaves the entry's file empty. A file tells so ahead; from
       // a stream the copy is undone.
       if (reader.knows_remaining() && static_cast<std::uint64_t>(size) > reader.remaining())
         RaiseBeyondEnd(reader.path());
-      if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name) <
+      if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name.kept) <
           static_cast<std::uint64_t>(size)) {
         out.file().Truncate();
         RaiseBeyondEnd(reader.path());
       }
-      out.file().Close();
-      reader.Report(name);
+      out.Close();
+      reader.Report(name.kept);
     } catch (const EAbort&) {
       out.Remove();
       throw;
@@ -326,30 +353,30 @@ void ServeEntries(Reader& reader, std::vector<std::int32_t> positions, const Job
     for (; read + 1 < chosen; ++read) {
       // Past the last entry there is no header length to read a header by.
       if (read >= front.count) RaiseBeyondEnd(reader.path());
-      const std::string name = reader.ReadName();
+      const EntryName name = reader.ReadName();
       const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[read], name.size()));
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[read], name.length));
       if (size > 0) reader.Skip(static_cast<std::uint64_t>(size));
       if (monitor.cancelled && monitor.cancelled()) throw EAbort();
     }
     if (chosen > front.count) RaiseBeyondEnd(reader.path());
-    const std::string name = reader.ReadName();
+    const EntryName name = reader.ReadName();
     ++read;
     std::optional<Output> out;
     if (folder) out.emplace(*folder, name, packed_id);
     try {
       const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[chosen - 1], name.size()));
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[chosen - 1], name.length));
       if (size > 0) {
         // Every data byte that is there reaches the output, also when the
         // packed file ends inside the data.
-        if (reader.CopyTo(out ? out->file() : *sink, static_cast<std::uint64_t>(size), name) <
+        if (reader.CopyTo(out ? out->file() : *sink, static_cast<std::uint64_t>(size), name.kept) <
             static_cast<std::uint64_t>(size))
           RaiseBeyondEnd(reader.path());
       }
       if (i + 1 == positions.size()) reader.Close();
-      if (out) out->file().Close();
-      reader.Report(name);
+      if (out) out->Close();
+      reader.Report(name.kept);
     } catch (const EAbort&) {
       if (out) out->Remove();
       throw;

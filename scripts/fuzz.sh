@@ -13,6 +13,7 @@ targets=(list unpack_all unpack_entry size_text)
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
+# Inputs up to 128 KiB, so that names longer than 64 KiB can be reached.
 # A small quarantine lets freed blocks be used again while still warm.
 asan=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
 
@@ -28,6 +29,7 @@ for target in "${targets[@]}"; do
   # New inputs go to the work corpus, the committed seeds are read only.
   if ! ASAN_OPTIONS=$asan UBSAN_OPTIONS=print_stacktrace=1 \
     build-fuzz/bin/fuzz_"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+    -max_len=131072 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$work" "tests/fuzz/corpus/$target" \
     >"build-fuzz/fuzz_$target.log" 2>&1; then
     tail -n 40 "build-fuzz/fuzz_$target.log"

@@ -127,6 +127,49 @@ TEST_F(DamagedPackedFileFailure, NamesThePackedFile) {
   }
 }
 
+TEST_F(DamagedPackedFileFailure, NamesOfAnyLengthEndInTheirOutputName) {
+  // Longer than any header can hold, so the size text is empty whatever the
+  // header length says.
+  const std::string folders = std::string(69998, 'n');
+  struct Case {
+    std::string name;
+    std::string failure;
+    Files files;
+  };
+  const Case cases[] = {
+      {folders + "/x", "'' is not a valid integer value", {{"x", ""}}},
+      {"/" + folders + "/" + "x", "'' is not a valid integer value", {{"x", ""}}},
+      // A NUL byte far into the output name still makes it no file's name.
+      {"d/" + folders + "\0z"s, "The entry '", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    ScratchFolder scratch;
+    WriteFile("long.tvk", "\x02\x07\x03"s + c.name + "\\3abc" + "b\\0xy");
+    RecordingListener listener;
+    EXPECT_EQ(FailureOf([&] { ListPackedFile("long.tvk", listener); }),
+              "'' is not a valid integer value");
+    ASSERT_EQ(listener.events.size(), 2u);
+    // The name is reported as far as it is kept: more than any header holds.
+    const std::string reported = listener.events[1].substr(5);
+    EXPECT_GT(reported.size(), 255u);
+    EXPECT_EQ(c.name.substr(0, reported.size()), reported);
+
+    const fs::path all = scratch.MakeFolder("all");
+    EXPECT_EQ(FailureOf([&] {
+                UnpackAll(scratch / "long.tvk", {}, all.string());
+              }).substr(0, c.failure.size()),
+              c.failure);
+    EXPECT_EQ(FolderContents(all), c.files);
+    const fs::path one = scratch.MakeFolder("one");
+    EXPECT_EQ(FailureOf([&] {
+                UnpackEntry(scratch / "long.tvk", 1, {}, one.string());
+              }).substr(0, c.failure.size()),
+              c.failure);
+    EXPECT_EQ(FolderContents(one), c.files);
+  }
+}
+
 TEST_F(DamagedPackedFileFailure, MissingPackedFileReportsNothing) {
   RecordingListener listener;
   EXPECT_EQ(FailureOf([&] { ListPackedFile("missing.tvk", listener); }), "File not found");

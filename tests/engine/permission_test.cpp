@@ -1,6 +1,9 @@
 // Permissions, exercised as an unprivileged user (the tests may run as root,
 // which no permission bit stops): files are only read where they are read, and
 // what may not be written is refused with nothing changed.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -138,6 +141,36 @@ TEST_F(Permissions, OutputThatMayNotBeWritten) {
   EXPECT_EQ(RunUnprivileged([] { UnpackAll("../p.tvk"); }), "File access denied");
   EXPECT_EQ(RunUnprivileged([] { UnpackEntry("../p.tvk", 3); }), "File access denied");
   EXPECT_TRUE(FolderContents(locked).empty());
+}
+
+// The owner and group of a file, as "uid:gid".
+std::string OwnerOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
+}
+
+TEST_F(Permissions, RepackingKeepsOwnerGroupAndModeWhereItMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string nobody =
+      std::to_string(kUnprivilegedId) + ":" + std::to_string(kUnprivilegedId);
+  WriteFile("theirs.tvk", "old content");
+  ASSERT_EQ(::chown("theirs.tvk", kUnprivilegedId, kUnprivilegedId), 0);
+  fs::permissions("theirs.tvk",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  PackList({"a.txt", "b.bin"}, "theirs.tvk");
+  EXPECT_EQ(ReadFile("theirs.tvk"), kExampleBytes);
+  EXPECT_EQ(OwnerOf("theirs.tvk"), nobody);
+  EXPECT_EQ(fs::status("theirs.tvk").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // A user who may not give the file away makes it their own, and still
+  // replaces it.
+  WriteFile("mine.tvk", "old content");
+  fs::permissions("mine.tvk", fs::perms::all);
+  EXPECT_EQ(RunUnprivileged([] { PackList({"a.txt", "b.bin"}, "mine.tvk"); }), std::nullopt);
+  EXPECT_EQ(ReadFile("mine.tvk"), kExampleBytes);
+  EXPECT_EQ(OwnerOf("mine.tvk"), nobody);
 }
 
 }  // namespace

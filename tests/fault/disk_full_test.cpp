@@ -49,6 +49,8 @@ TEST_F(DiskFullTest, PackingLeavesNoTemporaryFileAndTheTargetAsItWas) {
       ADD_FAILURE() << "packing onto a full disk succeeded";
     } catch (const EInOutError& e) {
       EXPECT_TRUE(IsDiskFull(e.what())) << e.what();
+      // The target as given, not the file that was to replace it.
+      EXPECT_EQ(e.path(), Path("small/out.tvk"));
     }
     if (existing) {
       EXPECT_EQ(Names("small"), std::set<std::string>{"out.tvk"});

@@ -69,6 +69,9 @@ PACKED = {
     "name_with_nul": packed(entry(b"a\x00b", b"abc")),
     "name_with_colon": packed(entry(b"c:12:30.txt", b"abc")),
     "names_duplicate": packed(entry(b"same", b"first"), entry(b"same", b"second")),
+    # Longer than 64 KiB: the output name is what follows the last "/", and
+    # the size text is empty, for no header can hold such a name.
+    "name_of_70000_bytes": packed(entry(b"n" * 69998 + b"/x", b""), lengths=[7]),
 }
 
 SIZE_TEXTS = {

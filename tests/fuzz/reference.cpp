@@ -23,9 +23,6 @@ constexpr char kNameTooLong[] = "I/O error 36";
 constexpr char kRefusedRead[] = "I/O error 22";
 constexpr char kFolderSeparators[] = "/";
 #endif
-// The engine keeps at most this many bytes of a name (no valid header holds
-// more than 254); a longer name is reported cut to this length.
-constexpr std::size_t kNameKeepLimit = 64 * 1024;
 
 struct Stop {
   std::string failure;
@@ -158,8 +155,8 @@ Outcome ReferenceList(const std::string& packed) {
     const std::vector<int> lengths = walk.HeaderLengths();
     for (int k = 0; k < walk.count(); ++k) {
       const std::string name = walk.Name();
-      outcome.events.push_back("name " + name.substr(0, kNameKeepLimit));
-      const std::int32_t size = walk.Size(lengths[k], std::min(name.size(), kNameKeepLimit));
+      outcome.events.push_back("name " + name);
+      const std::int32_t size = walk.Size(lengths[k], name.size());
       if (size < 0) throw Stop{kRefusedRead};
       walk.Take(static_cast<std::size_t>(size));
     }
@@ -179,7 +176,7 @@ Outcome ReferenceUnpackAll(const std::string& packed) {
     for (int k = 0; k < walk.count(); ++k) {
       const std::string name = walk.Name();
       std::string& file = CreateOutput(outcome, name);
-      const std::int32_t size = walk.Size(lengths[k], std::min(name.size(), kNameKeepLimit));
+      const std::int32_t size = walk.Size(lengths[k], name.size());
       if (size < 0) throw Stop{kRefusedRead};
       // All of the data or none of it.
       file = walk.Take(static_cast<std::size_t>(size));
@@ -200,14 +197,13 @@ Outcome ReferenceUnpackEntry(const std::string& packed, std::int32_t position) {
     for (int k = 1; k < position; ++k) {
       if (k > walk.count()) throw Stop{kBeyondEnd};
       const std::string name = walk.Name();
-      const std::int32_t size = walk.Size(lengths[k - 1], std::min(name.size(), kNameKeepLimit));
+      const std::int32_t size = walk.Size(lengths[k - 1], name.size());
       if (size > 0) walk.Take(static_cast<std::size_t>(size));
     }
     if (position > walk.count()) throw Stop{kBeyondEnd};
     const std::string name = walk.Name();
     std::string& file = CreateOutput(outcome, name);
-    const std::int32_t size =
-        walk.Size(lengths[position - 1], std::min(name.size(), kNameKeepLimit));
+    const std::int32_t size = walk.Size(lengths[position - 1], name.size());
     if (size > 0) {
       // Every data byte that is there.
       file = walk.TakeUpTo(static_cast<std::size_t>(size));

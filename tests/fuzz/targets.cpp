@@ -19,6 +19,8 @@ namespace {
 
 // The longest size text a header can assign: 255 bytes less a separator.
 constexpr std::size_t kLongestSizeText = 254;
+// The longest entry header, and so the longest name a valid one holds, less 1.
+constexpr std::size_t kLongestHeader = 255;
 
 // Bytes made readable in a report: printable ASCII as it is, the rest as \xNN.
 std::string Shown(std::string_view bytes) {
@@ -125,6 +127,19 @@ std::string CompareFailure(const Ending& ending, const Outcome& expected) {
          Shown(expected.failure.empty() ? "none" : expected.failure) + "; ";
 }
 
+// Notifications as the reference makes them. A name longer than any header
+// can hold may be reported in part, but never less than a header could hold.
+bool SameEvents(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
+  if (got.size() != expected.size()) return false;
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    if (got[k] == expected[k]) continue;
+    const bool name = got[k].starts_with("name ") && expected[k].starts_with("name ");
+    const std::size_t reported = got[k].size() - 5;
+    if (!name || reported < kLongestHeader || !expected[k].starts_with(got[k])) return false;
+  }
+  return true;
+}
+
 class Recorder : public ListingListener {
  public:
   std::vector<std::string> events;
@@ -177,7 +192,7 @@ std::string RunListTarget(const std::uint8_t* data, std::size_t size) {
   std::string broken = sandbox.End(files) + ending.broken + CompareFailure(ending, expected);
   if (open_after != open_before) broken += "a file was left open; ";
   if (!files.empty()) broken += "listing wrote files " + Shown(files) + "; ";
-  if (recorder.events != expected.events)
+  if (!SameEvents(recorder.events, expected.events))
     broken += "notified " + Shown(recorder.events) + ", expected " + Shown(expected.events) + "; ";
   return broken;
 }

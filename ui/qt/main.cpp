@@ -2,12 +2,14 @@
 // the process ends with code 0 once the window is closed.
 #include <QApplication>
 
+#include "engine/partial_file.h"
 #include "shell/association.h"
 #include "ui/qt/application.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/process.h"
 
 int main(int argc, char** argv) {
+  tarvok::partial_file::InstallSignalHandlers();
   QApplication application(argc, argv);
   tarvok::ui::SetUpApplication(application);
 

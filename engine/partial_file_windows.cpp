@@ -1,0 +1,44 @@
+// The partial file on Windows: one record, swapped whole, that the handler
+// reads without taking a lock or allocating. Ctrl+C and a closed console
+// reach the C runtime's handlers as SIGINT and SIGTERM (SIGBREAK for
+// Ctrl+Break). The file is shared for deleting, so that it can be removed while
+// it is still open; it goes when the last handle to it is closed.
+#include <windows.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "engine/partial_file.h"
+
+namespace tarvok::partial_file {
+namespace {
+
+std::atomic<std::string*> marked{nullptr};
+
+void RemoveAndDie(int signal_number) {
+  RemoveMarked();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+}  // namespace
+
+void Mark(std::intptr_t, const std::string& name) {
+  delete marked.exchange(new std::string(name));
+}
+
+void Unmark() noexcept {
+  delete marked.exchange(nullptr);
+}
+
+void RemoveMarked() noexcept {
+  const std::string* name = marked.load();
+  if (name != nullptr) (void)::DeleteFileA(name->c_str());
+}
+
+void InstallSignalHandlers() {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGBREAK})
+    std::signal(signal_number, RemoveAndDie);
+}
+
+}  // namespace tarvok::partial_file
