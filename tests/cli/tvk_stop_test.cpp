@@ -163,7 +163,9 @@ class TvkStop : public InScratchFolder, public ::testing::WithParamInterface<Sto
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    if (WIFSIGNALED(status)) EXPECT_EQ(WTERMSIG(status), stop.signal_number);
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), stop.signal_number);
+    }
   }
 
   std::map<std::string, std::uintmax_t> before_;
