@@ -74,8 +74,9 @@ void CollectSourcePaths(const std::vector<std::string>& lines, PackJob& job);
 void MeasureSourceSizes(PackJob& job);
 // Fills job.header_lengths. Refuses an entry header over 255 bytes.
 void ComputeHeaderLengths(PackJob& job);
-// Writes the packed file under a temporary name beside the target and renames
-// it over the target once complete; on any failure the target is untouched.
+// Writes the packed file as a new file beside the target and puts it in the
+// target's place once complete; on any failure the target is untouched and
+// nothing of the new file stays. Failures name the target as given.
 void PackFiles(const PackJob& job, const std::string& target_path, const JobMonitor& monitor = {});
 
 // Writes the packed file to `sink` as it goes. There is no temporary file: a

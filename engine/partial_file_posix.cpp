@@ -17,6 +17,14 @@ struct Record {
 };
 
 std::atomic<Record*> marked{nullptr};
+// The record replaced last, freed only at the next change, so that a handler
+// that has just read it on another thread never reads freed memory.
+Record* retired = nullptr;
+
+void Replace(Record* record) {
+  delete retired;
+  retired = marked.exchange(record);
+}
 
 void RemoveAndDie(int signal_number) {
   RemoveMarked();
@@ -31,12 +39,11 @@ void RemoveAndDie(int signal_number) {
 }  // namespace
 
 void Mark(std::intptr_t folder, const std::string& name) {
-  auto* record = new Record{folder < 0 ? AT_FDCWD : static_cast<int>(folder), name};
-  delete marked.exchange(record);
+  Replace(new Record{folder < 0 ? AT_FDCWD : static_cast<int>(folder), name});
 }
 
 void Unmark() noexcept {
-  delete marked.exchange(nullptr);
+  Replace(nullptr);
 }
 
 void RemoveMarked() noexcept {

@@ -14,6 +14,14 @@ namespace tarvok::partial_file {
 namespace {
 
 std::atomic<std::string*> marked{nullptr};
+// The name replaced last, freed only at the next change, so that the handler,
+// which runs on a thread of its own, never reads freed memory.
+std::string* retired = nullptr;
+
+void Replace(std::string* name) {
+  delete retired;
+  retired = marked.exchange(name);
+}
 
 void RemoveAndDie(int signal_number) {
   RemoveMarked();
@@ -24,11 +32,11 @@ void RemoveAndDie(int signal_number) {
 }  // namespace
 
 void Mark(std::intptr_t, const std::string& name) {
-  delete marked.exchange(new std::string(name));
+  Replace(new std::string(name));
 }
 
 void Unmark() noexcept {
-  delete marked.exchange(nullptr);
+  Replace(nullptr);
 }
 
 void RemoveMarked() noexcept {

@@ -157,13 +157,13 @@ TEST_F(DamagedPackedFileFailure, NamesOfAnyLengthEndInTheirOutputName) {
 
     const fs::path all = scratch.MakeFolder("all");
     EXPECT_EQ(FailureOf([&] {
-                UnpackAll(scratch / "long.tvk", {}, all.string());
+                UnpackAll((scratch / "long.tvk").string(), {}, all.string());
               }).substr(0, c.failure.size()),
               c.failure);
     EXPECT_EQ(FolderContents(all), c.files);
     const fs::path one = scratch.MakeFolder("one");
     EXPECT_EQ(FailureOf([&] {
-                UnpackEntry(scratch / "long.tvk", 1, {}, one.string());
+                UnpackEntry((scratch / "long.tvk").string(), 1, {}, one.string());
               }).substr(0, c.failure.size()),
               c.failure);
     EXPECT_EQ(FolderContents(one), c.files);
