@@ -20,10 +20,15 @@ std::string Mebibytes(std::uint64_t bytes) {
 }  // namespace
 
 std::string ProgressText(const std::string& entry, std::uint64_t done, std::uint64_t total) {
-  const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
   char figures[80];
-  std::snprintf(figures, sizeof figures, "\r\033[K%3d%%  %s / %s MiB  ", percent,
-                Mebibytes(done).c_str(), Mebibytes(total).c_str());
+  if (total == 0) {
+    // A stream's total is not known ahead.
+    std::snprintf(figures, sizeof figures, "\r\033[K%s MiB  ", Mebibytes(done).c_str());
+  } else {
+    const int percent = static_cast<int>(done * 100 / total);
+    std::snprintf(figures, sizeof figures, "\r\033[K%3d%%  %s / %s MiB  ", percent,
+                  Mebibytes(done).c_str(), Mebibytes(total).c_str());
+  }
   return figures + tarvok::PrintableText(entry);
 }
 

@@ -10,6 +10,7 @@
 #include "cli/folder.h"
 #include "cli/progress_line.h"
 #include "cli/terminal.h"
+#include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "engine/partial_file.h"
 #include "engine/printable_text.h"
@@ -17,32 +18,51 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tvk create ARCHIVE FILE...            pack the FILEs, in this order, into ARCHIVE\n"
-    "       tvk list ARCHIVE                      print every entry name, one per line\n"
-    "       tvk extract [-C DIR] ARCHIVE [POS...] unpack all entries, or those at the 1-based\n"
-    "                                             positions, into DIR (default: the current "
-    "folder)\n"
-    "       tvk --help | --version\n";
+    "usage: tvk create ARCHIVE FILE...       pack the FILEs, in this order, into ARCHIVE\n"
+    "       tvk list [-l] ARCHIVE            print every entry name, one per line; with -l,\n"
+    "                                        each as its size in bytes, a blank and its name\n"
+    "       tvk extract [-C DIR] [-O] ARCHIVE [POS...]\n"
+    "                                        unpack all entries, or those at the 1-based\n"
+    "                                        positions, into DIR (default: the current folder);\n"
+    "                                        with -O, write their data to standard output\n"
+    "       tvk --help | --version\n"
+    "An ARCHIVE of - is standard input, or for create standard output; it is read or\n"
+    "written once, front to back, and positions are served in file order, each once.\n";
+
+// How an ARCHIVE of "-" is named in messages.
+constexpr const char* kStandardStream = "-";
 
 int Usage() {
   std::fputs(kUsage, stderr);
   return 2;
 }
 
-// Prints each entry name followed by a newline: as stored into a pipe or a
-// file, so that scripts get the bytes exactly; made printable on a terminal,
-// where a name's control bytes would act.
+// Prints each entry name as stored, or with escapes on a terminal, followed by
+// a newline; in the long form each line is the entry's size, a blank and its
+// name, printed once the size is known.
 class NamePrinter : public tarvok::ListingListener {
  public:
+  explicit NamePrinter(bool sizes) : sizes_(sizes), escaped_(tvk::StandardOutputIsTerminal()) {}
+
   void ReportEntryCount(std::uint8_t) override {}
   void ReportEntryName(const std::string& name) override {
-    const std::string line = (printable_ ? tarvok::PrintableText(name) : name) + '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    name_ = escaped_ ? tarvok::PrintableText(name) : name;
+    if (!sizes_) PrintLine(name_);
+  }
+  void ReportEntrySize(std::int32_t size) override {
+    if (sizes_) PrintLine(std::to_string(size) + " " + name_);
   }
   void ReportListingFinished(std::uint8_t) override {}
 
  private:
-  bool printable_ = tvk::StandardOutputIsTerminal();
+  static void PrintLine(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+
+  bool sizes_;
+  bool escaped_;
+  std::string name_;
 };
 
 // A 1-based position: decimal digits only, 1 to 2^31 - 1.
@@ -71,14 +91,30 @@ int Create(const std::vector<std::string>& args) {
   if (args.size() < 2) return Usage();
   const std::vector<std::string> files(args.begin() + 1, args.end());
   tvk::ProgressLine progress;
-  tarvok::PackList(files, args[0], progress.monitor());
+  if (args[0] != kStandardStream) {
+    tarvok::PackList(files, args[0], progress.monitor());
+    return 0;
+  }
+  if (tvk::StandardOutputIsTerminal())
+    throw tarvok::ERefused(
+        "Standard output is a terminal: redirect it to a file or a pipe for the packed file");
+  tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
+  tarvok::PackList(files, sink, progress.monitor());
+  sink.Close();
   return 0;
 }
 
-int List(const std::vector<std::string>& args) {
+int List(std::vector<std::string> args) {
+  const bool sizes = !args.empty() && args[0] == "-l";
+  if (sizes) args.erase(args.begin());
   if (args.size() != 1) return Usage();
-  NamePrinter printer;
-  tarvok::ListPackedFile(args[0], printer);
+  NamePrinter printer(sizes);
+  if (args[0] == kStandardStream) {
+    tarvok::io::File source = tarvok::io::File::StandardInput(kStandardStream);
+    tarvok::ListPackedFile(source, printer);
+  } else {
+    tarvok::ListPackedFile(args[0], printer);
+  }
   if (std::fflush(stdout) != 0)
     throw tarvok::EInOutError("I/O error " + std::to_string(errno), errno);
   return 0;
@@ -86,12 +122,20 @@ int List(const std::vector<std::string>& args) {
 
 int Extract(std::vector<std::string> args) {
   bool into_folder = false;
+  bool to_output = false;
   std::string folder;
-  if (!args.empty() && args[0] == "-C") {
-    if (args.size() < 2) return Usage();
-    into_folder = true;
-    folder = args[1];
-    args.erase(args.begin(), args.begin() + 2);
+  while (!args.empty()) {
+    if (args[0] == "-C" && !into_folder) {
+      if (args.size() < 2) return Usage();
+      into_folder = true;
+      folder = args[1];
+      args.erase(args.begin(), args.begin() + 2);
+    } else if (args[0] == "-O" && !to_output) {
+      to_output = true;
+      args.erase(args.begin());
+    } else {
+      break;
+    }
   }
   if (args.empty()) return Usage();
   std::vector<std::int32_t> positions;
@@ -100,17 +144,38 @@ int Extract(std::vector<std::string> args) {
     if (!ParsePosition(args[i], position)) return Usage();
     positions.push_back(position);
   }
+  const bool from_input = args[0] == kStandardStream;
   std::string archive = args[0];
   if (into_folder) {
     // Entries are unpacked into the current folder; the archive is found
     // from where tvk was started.
-    if (const std::error_code error = tvk::MakeAbsolute(archive)) throw FolderError(error, archive);
+    if (!from_input) {
+      if (const std::error_code error = tvk::MakeAbsolute(archive))
+        throw FolderError(error, archive);
+    }
     if (const std::error_code error = tvk::EnterFolder(folder)) throw FolderError(error, folder);
   }
   tvk::ProgressLine progress;
-  if (positions.empty()) tarvok::UnpackAll(archive, progress.monitor());
-  for (const std::int32_t position : positions)
-    tarvok::UnpackEntry(archive, position, progress.monitor());
+  tarvok::io::File input;
+  if (from_input) input = tarvok::io::File::StandardInput(kStandardStream);
+  if (to_output) {
+    tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
+    if (from_input)
+      tarvok::UnpackEntriesTo(input, positions, sink, progress.monitor());
+    else
+      tarvok::UnpackEntriesTo(archive, positions, sink, progress.monitor());
+    sink.Close();
+  } else if (positions.empty()) {
+    if (from_input)
+      tarvok::UnpackAll(input, progress.monitor());
+    else
+      tarvok::UnpackAll(archive, progress.monitor());
+  } else {
+    if (from_input)
+      tarvok::UnpackEntries(input, positions, progress.monitor());
+    else
+      tarvok::UnpackEntries(archive, positions, progress.monitor());
+  }
   return 0;
 }
 

@@ -17,6 +17,12 @@ class File {
  public:
   // An existing regular file, for reading only.
   static File OpenRead(const std::string& path);
+  // A handle of its own to the process's standard input, for reading, or to
+  // its standard output, for writing: whatever they are (a pipe, a terminal,
+  // a file), in binary mode, used from where they stand and never sought.
+  // Failures name `shown`.
+  static File StandardInput(const std::string& shown);
+  static File StandardOutput(const std::string& shown);
 
   File() = default;
   File(File&& other) noexcept;
@@ -37,6 +43,8 @@ class File {
   // Writes all `n` bytes; a short write raises "Disk full".
   void WriteAll(const void* data, std::size_t n);
   void Seek(std::uint64_t position);
+  // Cuts the file back to nothing and moves to its start.
+  void Truncate();
 
   // Copies up to `n` bytes from `source` at `source_offset` to this file at
   // its current position, by the fastest means at hand; returns the bytes

@@ -184,6 +184,11 @@ void File::Seek(std::uint64_t position) {
     Raise(errno, path_);
 }
 
+void File::Truncate() {
+  if (::ftruncate(static_cast<int>(handle_), 0) != 0) Raise(errno, path_);
+  Seek(0);
+}
+
 std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_t n) {
   const int in = static_cast<int>(source.handle_);
   const int out = static_cast<int>(handle_);
@@ -423,6 +428,24 @@ void CheckWritable(const std::string& path, const std::string& shown) {
 
 void RaiseRefusedRead(const std::string& path) {
   Raise(EINVAL, path);
+}
+
+namespace {
+
+int DuplicateOf(int fd, const std::string& shown) {
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) Raise(errno, shown);
+  return own;
+}
+
+}  // namespace
+
+File File::StandardInput(const std::string& shown) {
+  return File(DuplicateOf(STDIN_FILENO, shown), shown);
+}
+
+File File::StandardOutput(const std::string& shown) {
+  return File(DuplicateOf(STDOUT_FILENO, shown), shown);
 }
 
 }  // namespace tarvok::io

@@ -134,6 +134,10 @@ std::uint64_t File::Size() const {
 }
 
 std::string File::Identity() const {
+  // A pipe or a console has no file identity; its handle value stands for
+  // it, in a form no file's identity takes.
+  if (::GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK)
+    return "stream:" + std::to_string(handle_);
   return IdentityText(AsHandle(handle_), path_);
 }
 
@@ -142,7 +146,8 @@ std::size_t File::ReadSome(void* buffer, std::size_t n) {
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, kCallLimit));
   if (!::ReadFile(AsHandle(handle_), buffer, want, &got, nullptr)) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_HANDLE_EOF) return 0;
+    // A pipe whose writer is gone ends there.
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
     Raise(error, path_);
   }
   return got;
@@ -162,6 +167,11 @@ void File::WriteAll(const void* data, std::size_t n) {
 
 void File::Seek(std::uint64_t position) {
   SeekTo(AsHandle(handle_), position, path_);
+}
+
+void File::Truncate() {
+  Seek(0);
+  if (!::SetEndOfFile(AsHandle(handle_))) RaiseLast(path_);
 }
 
 std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_t n) {
@@ -364,6 +374,28 @@ void CheckWritable(const std::string& path, const std::string& shown) {
 // ReadFile refuses a count that does not fit its buffer with this code.
 void RaiseRefusedRead(const std::string& path) {
   Raise(ERROR_NOACCESS, path);
+}
+
+namespace {
+
+// Handles are read and written as they stand, with no text translation.
+HANDLE DuplicateOf(DWORD which, const std::string& shown) {
+  const HANDLE process = ::GetCurrentProcess();
+  HANDLE own = nullptr;
+  if (!::DuplicateHandle(process, ::GetStdHandle(which), process, &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+    RaiseLast(shown);
+  return own;
+}
+
+}  // namespace
+
+File File::StandardInput(const std::string& shown) {
+  return File(AsInt(DuplicateOf(STD_INPUT_HANDLE, shown)), shown);
+}
+
+File File::StandardOutput(const std::string& shown) {
+  return File(AsInt(DuplicateOf(STD_OUTPUT_HANDLE, shown)), shown);
 }
 
 }  // namespace tarvok::io

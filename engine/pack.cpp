@@ -44,6 +44,41 @@ void CopySource(io::File& source, io::File& target, std::uint64_t size, const Jo
   }
 }
 
+void RefuseSourceAsTarget(const PackJob& job, const std::string& target_id,
+                          const std::string& target_path) {
+  for (std::size_t k = 0; k < job.count; ++k) {
+    if (!target_id.empty() && job.source_ids[k] == target_id)
+      throw ERefused("The packed file cannot be one of the files packed into it: " +
+                         Quoted(job.source_paths[k]),
+                     target_path);
+  }
+}
+
+// The front, then each entry: its header in one write, then its source's
+// bytes.
+void WriteEntries(const PackJob& job, io::File& target, const JobMonitor& monitor) {
+  std::uint64_t total = 0;
+  for (std::size_t k = 0; k < job.count; ++k) total += static_cast<std::uint64_t>(job.sizes[k]);
+  std::uint64_t done = 0;
+  std::string front(1, static_cast<char>(job.count));
+  front.append(job.header_lengths.begin(), job.header_lengths.end());
+  for (std::size_t k = 0; k < job.count; ++k) {
+    const std::string& name = job.entry_names[k];
+    front += name;
+    front += kSeparator;
+    front += SizeText(job.sizes[k]);
+    target.WriteAll(front.data(), front.size());
+    front.clear();
+
+    ReportProgress(monitor, name, done, total);
+    io::File source = io::File::OpenRead(job.source_paths[k]);
+    CopySource(source, target, static_cast<std::uint64_t>(job.sizes[k]), monitor, name, done,
+               total);
+    source.Close();
+  }
+  target.WriteAll(front.data(), front.size());
+}
+
 }  // namespace
 
 std::string EntryNameOf(const std::string& path) {
@@ -101,42 +136,26 @@ void PackFiles(const PackJob& job, const std::string& target, const JobMonitor& 
     // target as it was given.
     const std::string target_path = io::ResolveLinks(target);
     const std::string target_id = io::IdentityOf(target_path);
-    for (std::size_t k = 0; k < job.count; ++k) {
-      if (!target_id.empty() && job.source_ids[k] == target_id)
-        throw ERefused("The packed file cannot be one of the files packed into it: " +
-                           Quoted(job.source_paths[k]),
-                       target);
-    }
+    RefuseSourceAsTarget(job, target_id, target);
     // A link that points nowhere is replaced like a missing file.
     const bool replacing = !target_id.empty();
     if (replacing) io::CheckWritable(target_path, target);
 
-    std::uint64_t total = 0;
-    for (std::size_t k = 0; k < job.count; ++k) total += static_cast<std::uint64_t>(job.sizes[k]);
-    std::uint64_t done = 0;
-
     io::Replacement replacement(target_path, target);
-    io::File& out = replacement.file();
     if (replacing) replacement.KeepAttributesOfTarget();
-    // The front and each entry header go out in one write each.
-    std::string front(1, static_cast<char>(job.count));
-    front.append(job.header_lengths.begin(), job.header_lengths.end());
-    for (std::size_t k = 0; k < job.count; ++k) {
-      const std::string& name = job.entry_names[k];
-      front += name;
-      front += kSeparator;
-      front += SizeText(job.sizes[k]);
-      out.WriteAll(front.data(), front.size());
-      front.clear();
-
-      ReportProgress(monitor, name, done, total);
-      io::File source = io::File::OpenRead(job.source_paths[k]);
-      CopySource(source, out, static_cast<std::uint64_t>(job.sizes[k]), monitor, name, done, total);
-      source.Close();
-    }
-    out.WriteAll(front.data(), front.size());
+    WriteEntries(job, replacement.file(), monitor);
     CheckCancel(monitor);
     replacement.Commit();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+}
+
+void PackFiles(const PackJob& job, io::File& sink, const JobMonitor& monitor) {
+  try {
+    RefuseSourceAsTarget(job, sink.Identity(), sink.path());
+    WriteEntries(job, sink, monitor);
+    CheckCancel(monitor);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
@@ -150,6 +169,15 @@ void PackList(const std::vector<std::string>& lines, const std::string& target_p
   MeasureSourceSizes(job);
   ComputeHeaderLengths(job);
   PackFiles(job, target_path, monitor);
+}
+
+void PackList(const std::vector<std::string>& lines, io::File& sink, const JobMonitor& monitor) {
+  PackJob job;
+  CollectEntryNames(lines, job);
+  CollectSourcePaths(lines, job);
+  MeasureSourceSizes(job);
+  ComputeHeaderLengths(job);
+  PackFiles(job, sink, monitor);
 }
 
 }  // namespace tarvok

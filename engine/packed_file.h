@@ -10,6 +10,11 @@
 // Names and paths are byte strings, never re-encoded. Every failure is raised
 // as one of the exceptions of engine/errors.h; a routine closes what it opened
 // before the exception leaves it.
+//
+// The routines that take an io::File (engine/file_io.h) in place of a path
+// read or write the packed file as a stream, such as a pipe: once, from its
+// first byte on, never going back. They leave the stream open for the caller
+// to close.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +25,10 @@
 #include "engine/errors.h"
 
 namespace tarvok {
+
+namespace io {
+class File;
+}
 
 // The format's limits.
 inline constexpr int kMaxEntries = 255;
@@ -70,8 +79,15 @@ void ComputeHeaderLengths(PackJob& job);
 // nothing of the new file stays. Failures name the target as given.
 void PackFiles(const PackJob& job, const std::string& target_path, const JobMonitor& monitor = {});
 
+// Writes the packed file to `sink` as it goes. There is no temporary file: a
+// failure part-way leaves the bytes already written. Refuses a sink that is
+// one of the sources.
+void PackFiles(const PackJob& job, io::File& sink, const JobMonitor& monitor = {});
+
 // The four filling routines and PackFiles, in order.
 void PackList(const std::vector<std::string>& lines, const std::string& target_path,
+              const JobMonitor& monitor = {});
+void PackList(const std::vector<std::string>& lines, io::File& sink,
               const JobMonitor& monitor = {});
 
 // The size text of an entry size: plain decimal.
@@ -82,11 +98,15 @@ std::string SizeText(std::int64_t size);
 // Receives the notifications of ListPackedFile, in this order: the count once,
 // each name as stored, then finished once after the packed file was closed
 // without failure.
+//
+// ReportEntrySize, which a listener may leave out, comes after each name once
+// its size text has converted to a size of 0 or more, before its data is read.
 class ListingListener {
  public:
   virtual ~ListingListener() = default;
   virtual void ReportEntryCount(std::uint8_t count) = 0;
   virtual void ReportEntryName(const std::string& name) = 0;
+  virtual void ReportEntrySize(std::int32_t /*size*/) {}
   virtual void ReportListingFinished(std::uint8_t count) = 0;
 };
 
@@ -101,14 +121,36 @@ std::string OutputNameOf(const std::string& entry_name);
 
 void ListPackedFile(const std::string& packed_path, ListingListener& listener,
                     const JobMonitor& monitor = {});
+void ListPackedFile(io::File& source, ListingListener& listener, const JobMonitor& monitor = {});
 // Unpacks every entry into `output_folder`, or into the current working
 // directory when it is empty. Output files are made in that folder alone,
 // whatever the entry names hold.
 void UnpackAll(const std::string& packed_path, const JobMonitor& monitor = {},
                const std::string& output_folder = {});
+// From a stream, whose end is known only when it is met, a cut entry's data is
+// copied as far as it goes and its file then emptied, as from a file.
+void UnpackAll(io::File& source, const JobMonitor& monitor = {},
+               const std::string& output_folder = {});
 // Unpacks the entry at the 1-based position into `output_folder`, or into the
 // current working directory when it is empty.
 void UnpackEntry(const std::string& packed_path, std::int32_t position,
                  const JobMonitor& monitor = {}, const std::string& output_folder = {});
+
+// Unpacks the entries at the 1-based positions in one pass, in file order and
+// each once, whatever order the positions come in; an empty list chooses every
+// entry. Each entry is unpacked as UnpackEntry would: the entries between are
+// read and dropped, and every data byte that is there is written, also when
+// the packed file ends inside the data. An output file is closed before the
+// next entry header is read, the last one after the packed file.
+void UnpackEntries(const std::string& packed_path, const std::vector<std::int32_t>& positions,
+                   const JobMonitor& monitor = {}, const std::string& output_folder = {});
+void UnpackEntries(io::File& source, const std::vector<std::int32_t>& positions,
+                   const JobMonitor& monitor = {}, const std::string& output_folder = {});
+// As UnpackEntries, writing the chosen entries' data one after another to
+// `sink` instead of to files.
+void UnpackEntriesTo(const std::string& packed_path, const std::vector<std::int32_t>& positions,
+                     io::File& sink, const JobMonitor& monitor = {});
+void UnpackEntriesTo(io::File& source, const std::vector<std::int32_t>& positions, io::File& sink,
+                     const JobMonitor& monitor = {});
 
 }  // namespace tarvok

@@ -1,9 +1,13 @@
 // Reading a packed file front to back: listing it and unpacking entries.
 //
-// The reader never trusts a byte of the packed file. Data that is not wanted
-// is skipped by seeking, and a packed file cut short is found by its length,
-// with the failure raised where a byte-by-byte reader would have met it.
+// The reader never trusts a byte of the packed file. From a file, data that
+// is not wanted is skipped by seeking, and a packed file cut short is found by
+// its length, with the failure raised where a byte-by-byte reader would have
+// met it. A stream is only ever read on: skipped data is read and dropped, and
+// its end is found when it is met.
+#include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,15 +39,24 @@ struct EntryName {
 }
 
 // Buffered reading of the packed file's headers, with the logical position
-// kept so that data can be skipped or copied straight from the file.
+// kept so that data can be skipped or copied straight from a file. A stream's
+// size is unknown; its progress reports give a total of 0.
 class Reader {
  public:
   Reader(const std::string& path, const JobMonitor& monitor)
-      : file_(io::File::OpenRead(path)), size_(file_.Size()), monitor_(monitor) {}
+      : owned_(io::File::OpenRead(path)),
+        file_(owned_),
+        seekable_(true),
+        size_(file_.Size()),
+        monitor_(monitor) {}
+  Reader(io::File& stream, const JobMonitor& monitor)
+      : file_(stream), seekable_(false), size_(0), monitor_(monitor) {}
 
   io::File& file() { return file_; }
-  std::uint64_t size() const { return size_; }
-  std::uint64_t position() const { return position_; }
+  const std::string& path() const { return file_.path(); }
+  // Whether the bytes that remain are known ahead (a file) or only once the
+  // end is met (a stream).
+  bool knows_remaining() const { return seekable_; }
   std::uint64_t remaining() const { return size_ > position_ ? size_ - position_ : 0; }
 
   unsigned char ReadByte() {
@@ -77,10 +90,21 @@ class Reader {
     }
   }
 
-  // Moves past `n` data bytes; fails, having moved nowhere, when fewer remain.
+  // Moves past `n` data bytes; fails when fewer remain, having moved nowhere
+  // in a file.
   void Skip(std::uint64_t n) {
-    if (n > remaining()) RaiseBeyondEnd(file_.path());
-    Advance(n);
+    if (seekable_) {
+      if (n > remaining()) RaiseBeyondEnd(file_.path());
+      Advance(n);
+      return;
+    }
+    while (n > 0) {
+      if (next_ == end_) Fill();
+      const std::size_t dropped =
+          static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - next_));
+      Advance(dropped);
+      n -= dropped;
+    }
   }
 
   // Copies up to `n` data bytes to `out`, in blocks; returns the bytes copied,
@@ -97,6 +121,7 @@ class Reader {
       copied = buffered;
       Report(entry);
     }
+    if (!seekable_) return copied < n ? copied + CopyStreamTo(out, n - copied, entry) : copied;
     const bool observed = monitor_.report || monitor_.cancelled;
     const std::size_t chunk = observed ? std::size_t{8} << 20 : std::size_t{1} << 30;
     while (copied < n) {
@@ -117,20 +142,44 @@ class Reader {
 
   // The work is done: all of the total.
   void ReportFinished() {
-    if (monitor_.report) monitor_.report({}, size_, size_);
+    if (monitor_.report) monitor_.report({}, seekable_ ? size_ : position_, seekable_ ? size_ : 0);
   }
 
-  void Close() { file_.Close(); }
+  // A stream is the caller's to close.
+  void Close() {
+    if (seekable_) file_.Close();
+  }
 
  private:
   void Fill() {
     if (buffer_.empty()) buffer_.resize(64 * 1024);
-    if (file_offset_ != position_) file_.Seek(position_);
+    if (seekable_ && file_offset_ != position_) file_.Seek(position_);
     const std::size_t got = file_.ReadSome(buffer_.data(), buffer_.size());
     if (got == 0) RaiseBeyondEnd(file_.path());
     file_offset_ = position_ + got;
     next_ = 0;
     end_ = got;
+  }
+
+  // The data of a stream passes through the buffer, one read at a time; the
+  // buffer holds nothing else then.
+  std::uint64_t CopyStreamTo(io::File& out, std::uint64_t n, const std::string& entry) {
+    if (buffer_.empty()) buffer_.resize(64 * 1024);
+    std::uint64_t copied = 0;
+    while (copied < n) {
+      if (monitor_.cancelled && monitor_.cancelled()) throw EAbort();
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(n - copied, buffer_.size()));
+      const std::size_t got = file_.ReadSome(buffer_.data(), want);
+      if (got == 0) break;
+      out.WriteAll(buffer_.data(), got);
+      position_ += got;
+      file_offset_ = position_;
+      copied += got;
+      Report(entry);
+    }
+    next_ = end_ = 0;
+    return copied;
   }
 
   // Moves the logical position forward, dropping buffered bytes as needed.
@@ -140,7 +189,9 @@ class Reader {
     position_ += n;
   }
 
-  io::File file_;
+  io::File owned_;
+  io::File& file_;
+  bool seekable_;
   std::uint64_t size_;
   const JobMonitor& monitor_;
   std::vector<char> buffer_;
@@ -228,24 +279,127 @@ std::string OutputNameOf(const std::string& entry_name) {
   return entry_name.substr(path_rules::OutputNameStart(entry_name));
 }
 
+namespace {
+
+void ListEntries(Reader& reader, ListingListener& listener, const JobMonitor& monitor) {
+  const Front front = ReadFront(reader, &listener);
+  for (int k = 0; k < front.count; ++k) {
+    const EntryName name = reader.ReadName();
+    listener.ReportEntryName(name.kept);
+    const std::int32_t size =
+        ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.length));
+    if (size < 0) io::RaiseRefusedRead(reader.path());
+    listener.ReportEntrySize(size);
+    reader.Skip(static_cast<std::uint64_t>(size));
+    reader.Report(name.kept);
+    if (monitor.cancelled && monitor.cancelled()) throw EAbort();
+  }
+  reader.Close();
+  reader.ReportFinished();
+  listener.ReportListingFinished(front.count);
+}
+
+void UnpackEveryEntry(Reader& reader, const std::string& output_folder) {
+  const std::string packed_id = reader.file().Identity();
+  const io::Folder folder = io::Folder::Open(output_folder);
+  const Front front = ReadFront(reader, nullptr);
+  for (int k = 0; k < front.count; ++k) {
+    const EntryName name = reader.ReadName();
+    Output out(folder, name, packed_id);
+    try {
+      const std::int32_t size =
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.length));
+      if (size < 0) io::RaiseRefusedRead(reader.path());
+      // The data is moved whole or not at all: a packed file cut short
+      // inside it leaves the entry's file empty. A file tells so ahead; from
+      // a stream the copy is undone.
+      if (reader.knows_remaining() && static_cast<std::uint64_t>(size) > reader.remaining())
+        RaiseBeyondEnd(reader.path());
+      if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name.kept) <
+          static_cast<std::uint64_t>(size)) {
+        out.file().Truncate();
+        RaiseBeyondEnd(reader.path());
+      }
+      out.Close();
+      reader.Report(name.kept);
+    } catch (const EAbort&) {
+      out.Remove();
+      throw;
+    }
+  }
+  reader.Close();
+  reader.ReportFinished();
+}
+
+void CheckPositions(const std::vector<std::int32_t>& positions, const std::string& packed_path) {
+  for (const std::int32_t position : positions)
+    if (position < 1)
+      throw ERefused("There is no entry at position " + std::to_string(position), packed_path);
+}
+
+// The chosen entries, each into its output file in `folder`, or all into
+// `sink` when there is no folder.
+void ServeEntries(Reader& reader, std::vector<std::int32_t> positions, const JobMonitor& monitor,
+                  const io::Folder* folder, io::File* sink) {
+  const std::string packed_id = folder ? reader.file().Identity() : std::string();
+  const Front front = ReadFront(reader, nullptr);
+  if (positions.empty())
+    for (int k = 1; k <= front.count; ++k) positions.push_back(k);
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  int read = 0;  // entries read so far
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const std::int32_t chosen = positions[i];
+    for (; read + 1 < chosen; ++read) {
+      // Past the last entry there is no header length to read a header by.
+      if (read >= front.count) RaiseBeyondEnd(reader.path());
+      const EntryName name = reader.ReadName();
+      const std::int32_t size =
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[read], name.length));
+      if (size > 0) reader.Skip(static_cast<std::uint64_t>(size));
+      if (monitor.cancelled && monitor.cancelled()) throw EAbort();
+    }
+    if (chosen > front.count) RaiseBeyondEnd(reader.path());
+    const EntryName name = reader.ReadName();
+    ++read;
+    std::optional<Output> out;
+    if (folder) out.emplace(*folder, name, packed_id);
+    try {
+      const std::int32_t size =
+          ConvertSizeText(ReadSizeText(reader, front.header_lengths[chosen - 1], name.length));
+      if (size > 0) {
+        // Every data byte that is there reaches the output, also when the
+        // packed file ends inside the data.
+        if (reader.CopyTo(out ? out->file() : *sink, static_cast<std::uint64_t>(size), name.kept) <
+            static_cast<std::uint64_t>(size))
+          RaiseBeyondEnd(reader.path());
+      }
+      if (i + 1 == positions.size()) reader.Close();
+      if (out) out->Close();
+      reader.Report(name.kept);
+    } catch (const EAbort&) {
+      if (out) out->Remove();
+      throw;
+    }
+  }
+  if (positions.empty()) reader.Close();
+  reader.ReportFinished();
+}
+
+}  // namespace
+
 void ListPackedFile(const std::string& packed_path, ListingListener& listener,
                     const JobMonitor& monitor) {
   GuardMemory([&] {
     Reader reader(packed_path, monitor);
-    const Front front = ReadFront(reader, &listener);
-    for (int k = 0; k < front.count; ++k) {
-      const EntryName name = reader.ReadName();
-      listener.ReportEntryName(name.kept);
-      const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.length));
-      if (size < 0) io::RaiseRefusedRead(packed_path);
-      reader.Skip(static_cast<std::uint64_t>(size));
-      reader.Report(name.kept);
-      if (monitor.cancelled && monitor.cancelled()) throw EAbort();
-    }
-    reader.Close();
-    reader.ReportFinished();
-    listener.ReportListingFinished(front.count);
+    ListEntries(reader, listener, monitor);
+  });
+}
+
+void ListPackedFile(io::File& source, ListingListener& listener, const JobMonitor& monitor) {
+  GuardMemory([&] {
+    Reader reader(source, monitor);
+    ListEntries(reader, listener, monitor);
   });
 }
 
@@ -253,73 +407,57 @@ void UnpackAll(const std::string& packed_path, const JobMonitor& monitor,
                const std::string& output_folder) {
   GuardMemory([&] {
     Reader reader(packed_path, monitor);
-    const std::string packed_id = reader.file().Identity();
-    const io::Folder folder = io::Folder::Open(output_folder);
-    const Front front = ReadFront(reader, nullptr);
-    for (int k = 0; k < front.count; ++k) {
-      const EntryName name = reader.ReadName();
-      Output out(folder, name, packed_id);
-      try {
-        const std::int32_t size =
-            ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.length));
-        if (size < 0) io::RaiseRefusedRead(packed_path);
-        // The data is moved whole or not at all: a packed file cut short
-        // inside it leaves the entry's file empty.
-        if (static_cast<std::uint64_t>(size) > reader.remaining()) RaiseBeyondEnd(packed_path);
-        if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name.kept) <
-            static_cast<std::uint64_t>(size))
-          RaiseBeyondEnd(packed_path);
-        out.Close();
-        reader.Report(name.kept);
-      } catch (const EAbort&) {
-        out.Remove();
-        throw;
-      }
-    }
-    reader.Close();
-    reader.ReportFinished();
+    UnpackEveryEntry(reader, output_folder);
+  });
+}
+
+void UnpackAll(io::File& source, const JobMonitor& monitor, const std::string& output_folder) {
+  GuardMemory([&] {
+    Reader reader(source, monitor);
+    UnpackEveryEntry(reader, output_folder);
   });
 }
 
 void UnpackEntry(const std::string& packed_path, std::int32_t position, const JobMonitor& monitor,
                  const std::string& output_folder) {
-  if (position < 1)
-    throw ERefused("There is no entry at position " + std::to_string(position), packed_path);
+  UnpackEntries(packed_path, {position}, monitor, output_folder);
+}
+
+void UnpackEntries(const std::string& packed_path, const std::vector<std::int32_t>& positions,
+                   const JobMonitor& monitor, const std::string& output_folder) {
+  CheckPositions(positions, packed_path);
   GuardMemory([&] {
     Reader reader(packed_path, monitor);
-    const std::string packed_id = reader.file().Identity();
     const io::Folder folder = io::Folder::Open(output_folder);
-    const Front front = ReadFront(reader, nullptr);
-    const int chosen = position;
-    for (int k = 1; k < chosen; ++k) {
-      // Past the last entry there is no header length to read a header by.
-      if (k > front.count) RaiseBeyondEnd(packed_path);
-      const EntryName name = reader.ReadName();
-      const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k - 1], name.length));
-      if (size > 0) reader.Skip(static_cast<std::uint64_t>(size));
-      if (monitor.cancelled && monitor.cancelled()) throw EAbort();
-    }
-    if (chosen > front.count) RaiseBeyondEnd(packed_path);
-    const EntryName name = reader.ReadName();
-    Output out(folder, name, packed_id);
-    try {
-      const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[chosen - 1], name.length));
-      if (size > 0) {
-        // Every data byte that is there reaches the output file, also when
-        // the packed file ends inside the data.
-        if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name.kept) <
-            static_cast<std::uint64_t>(size))
-          RaiseBeyondEnd(packed_path);
-      }
-      reader.Close();
-      out.Close();
-      reader.ReportFinished();
-    } catch (const EAbort&) {
-      out.Remove();
-      throw;
-    }
+    ServeEntries(reader, positions, monitor, &folder, nullptr);
+  });
+}
+
+void UnpackEntries(io::File& source, const std::vector<std::int32_t>& positions,
+                   const JobMonitor& monitor, const std::string& output_folder) {
+  CheckPositions(positions, source.path());
+  GuardMemory([&] {
+    Reader reader(source, monitor);
+    const io::Folder folder = io::Folder::Open(output_folder);
+    ServeEntries(reader, positions, monitor, &folder, nullptr);
+  });
+}
+
+void UnpackEntriesTo(const std::string& packed_path, const std::vector<std::int32_t>& positions,
+                     io::File& sink, const JobMonitor& monitor) {
+  CheckPositions(positions, packed_path);
+  GuardMemory([&] {
+    Reader reader(packed_path, monitor);
+    ServeEntries(reader, positions, monitor, nullptr, &sink);
+  });
+}
+
+void UnpackEntriesTo(io::File& source, const std::vector<std::int32_t>& positions, io::File& sink,
+                     const JobMonitor& monitor) {
+  CheckPositions(positions, source.path());
+  GuardMemory([&] {
+    Reader reader(source, monitor);
+    ServeEntries(reader, positions, monitor, nullptr, &sink);
   });
 }
 

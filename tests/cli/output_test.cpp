@@ -49,7 +49,7 @@ TEST(FailureLine, ShowsTheWholeMessageAndPathPrintable) {
 
 TEST(ProgressText, DrawsOverTheLastLineWithTheNamePrintable) {
   EXPECT_EQ(ProgressText("big.bin", 1048576, 4194304), "\r\033[K 25%  1.0 / 4.0 MiB  big.bin");
-  EXPECT_EQ(ProgressText("caf\xC3\xA9", 0, 0), "\r\033[K100%  0.0 / 0.0 MiB  caf\xC3\xA9");
+  EXPECT_EQ(ProgressText("caf\xC3\xA9", 1048576, 0), "\r\033[K1.0 MiB  caf\xC3\xA9");
   EXPECT_EQ(ProgressText("\x1B]0;owned\a\r", 3, 6),
             "\r\033[K 50%  0.0 / 0.0 MiB  \\x1B]0;owned\\x07\\x0D");
 }

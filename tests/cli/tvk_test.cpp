@@ -118,8 +118,8 @@ TEST_F(Tvk, HelpAndVersion) {
   const ProgramResult help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("usage: tvk create ARCHIVE FILE...", 0), 0u) << help.out;
-  for (const char* form :
-       {"tvk list ARCHIVE", "tvk extract [-C DIR] ARCHIVE [POS...]", "tvk --help | --version"})
+  for (const char* form : {"tvk list [-l] ARCHIVE", "tvk extract [-C DIR] [-O] ARCHIVE [POS...]",
+                           "tvk --help | --version"})
     EXPECT_NE(help.out.find(form), std::string::npos) << form;
   EXPECT_EQ(help.err, "");
 
@@ -151,6 +151,13 @@ TEST_F(Tvk, BadUsagePrintsTheUsageAndExitsTwo) {
       {"extract", "p.tvk", "2147483648"},
       {"extract", "p.tvk", "1", "two"},
       {"extract", "p.tvk", "-C", "dir"},
+      {"list", "-l"},
+      {"list", "-l", "p.tvk", "more"},
+      {"list", "p.tvk", "-l"},
+      {"extract", "-O"},
+      {"extract", "-O", "-O", "p.tvk"},
+      {"extract", "-C", "dir", "-C", "dir", "p.tvk"},
+      {"extract", "p.tvk", "-O"},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -275,14 +282,41 @@ TEST_F(Tvk, ExtractAllIntoTheCurrentFolderOrIntoDir) {
   EXPECT_EQ(FolderContents(there), unpacked);
 }
 
-TEST_F(Tvk, ExtractPositionsInTheOrderGiven) {
+TEST_F(Tvk, ExtractPositionsInFileOrderEachOnce) {
   WriteFile("p.tvk", PackedBytes({{"dup", "first"}, {"dup", "second"}, {"other", "3"}}));
   const fs::path one = scratch_.MakeFolder("one");
   const fs::path two = scratch_.MakeFolder("two");
   EXPECT_EQ(Run({"extract", "-C", "one", "p.tvk", "2", "1"}).exit_code, 0);
-  EXPECT_EQ(FolderContents(one), (Files{{"dup", "first"}}));
-  EXPECT_EQ(Run({"extract", "-C", "two", "p.tvk", "1", "3", "2", "3"}).exit_code, 0);
-  EXPECT_EQ(FolderContents(two), (Files{{"dup", "second"}, {"other", "3"}}));
+  EXPECT_EQ(FolderContents(one), (Files{{"dup", "second"}}));
+  EXPECT_EQ(Run({"extract", "-C", "two", "p.tvk", "3", "1", "3"}).exit_code, 0);
+  EXPECT_EQ(FolderContents(two), (Files{{"dup", "first"}, {"other", "3"}}));
+
+  const ProgramResult result = Run({"extract", "-O", "p.tvk", "3", "2", "1", "3"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "firstsecond3");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(Run({"extract", "-O", "p.tvk"}).out, "firstsecond3");
+}
+
+TEST_F(Tvk, ListWithSizes) {
+  WriteFile("p.tvk", PackedBytes({{"b.bin", "x"}, {"12:30.txt", ""}, {"sub/a.txt", "abc"}}));
+  const ProgramResult result = Run({"list", "-l", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "1 b.bin\n0 12:30.txt\n3 sub/a.txt\n");
+  EXPECT_EQ(result.err, "");
+
+  // A line comes once the size is known; a size that fails gives none.
+  WriteFile("bad.tvk", std::string("\x02\x07\x08", 3) + "a.txt\\3abc" + "b.bin\\1x");
+  ExpectFailure(Run({"list", "-l", "bad.tvk"}), "tvk: '1x' is not a valid integer value.");
+  EXPECT_EQ(Run({"list", "-l", "bad.tvk"}).out, "3 a.txt\n");
+}
+
+TEST_F(Tvk, ExtractToOutputWritesWhatIsThereThenFails) {
+  WriteFile("cut.tvk", std::string("\x02\x07\x07", 3) + "a.txt\\3abc" + "b.bin\\5ab");
+  const ProgramResult result = Run({"extract", "-O", "cut.tvk", "2", "1"});
+  ExpectFailure(result, "tvk: cut.tvk: Read beyond end of file.");
+  EXPECT_EQ(result.out, "abcab");
+  EXPECT_EQ(FolderContents(scratch_.path()), (Files{{"cut.tvk", ReadFile("cut.tvk")}}));
 }
 
 TEST_F(Tvk, FailuresNameThePathAndEndWithTheFullStopRule) {

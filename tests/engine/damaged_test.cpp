@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_io.h"
 #include "engine/packed_file.h"
+#include "tests/engine/support/damaged_files.h"
+#include "tests/engine/support/pipe.h"
 #include "tests/engine/support/platform_errors.h"
 #include "tests/engine/support/scratch.h"
 
@@ -20,252 +23,9 @@ using Events = std::vector<std::string>;
 
 const std::string kBeyondEnd = "Read beyond end of file";
 
-struct Damage {
-  std::string name;
-  std::string packed;
-  // ListPackedFile: its failure ("" for none) and the notifications made.
-  std::string list_failure;
-  Events list_events;
-  // UnpackAll: its failure and the files left.
-  std::string all_failure;
-  Files all_files;
-  // UnpackEntry at `position`: its failure and the files left.
-  std::int32_t position;
-  std::string entry_failure;
-  Files entry_files;
-};
-
 std::string PrintName(const ::testing::TestParamInfo<Damage>& info) {
   return info.param.name;
 }
-void PrintTo(const Damage& damage, std::ostream* os) {
-  *os << damage.name;
-}
-
-// The format's two-entry example: a.txt holding abc, b.bin empty.
-const std::string kExample = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}});
-const std::string kSecondCut = PackedBytes({{"a.txt", "abc"}, {"b.bin", "12345"}});
-
-const Damage kDamages[] = {
-    {"Empty", "", kBeyondEnd, {}, kBeyondEnd, {}, 1, kBeyondEnd, {}},
-    {"CutInHeaderTable",
-     kExample.substr(0, 2),
-     kBeyondEnd,
-     {"count 2"},
-     kBeyondEnd,
-     {},
-     1,
-     kBeyondEnd,
-     {}},
-    {"CutBeforeFirstSeparator",
-     kExample.substr(0, 6),
-     kBeyondEnd,
-     {"count 2"},
-     kBeyondEnd,
-     {},
-     1,
-     kBeyondEnd,
-     {}},
-    {"CutBeforeSecondSeparator",
-     kExample.substr(0, 16),
-     kBeyondEnd,
-     {"count 2", "name a.txt"},
-     kBeyondEnd,
-     {{"a.txt", "abc"}},
-     2,
-     kBeyondEnd,
-     {}},
-    {"CutBeforeSecondSeparatorFirstWanted",
-     kExample.substr(0, 16),
-     kBeyondEnd,
-     {"count 2", "name a.txt"},
-     kBeyondEnd,
-     {{"a.txt", "abc"}},
-     1,
-     "",
-     {{"a.txt", "abc"}}},
-    {"CutInSizeText",
-     "\x01\x08"s + "a.txt\\1",
-     kBeyondEnd,
-     {"count 1", "name a.txt"},
-     kBeyondEnd,
-     {{"a.txt", ""}},
-     1,
-     kBeyondEnd,
-     {{"a.txt", ""}}},
-    {"CutInSizeTextOfEarlierEntry",
-     "\x02\x08\x07"s + "a.txt\\1",
-     kBeyondEnd,
-     {"count 2", "name a.txt"},
-     kBeyondEnd,
-     {{"a.txt", ""}},
-     2,
-     kBeyondEnd,
-     {}},
-    {"BadSizeText",
-     "\x01\x08"s + "a.txt\\1xabc",
-     "'1x' is not a valid integer value",
-     {"count 1", "name a.txt"},
-     "'1x' is not a valid integer value",
-     {{"a.txt", ""}},
-     1,
-     "'1x' is not a valid integer value",
-     {{"a.txt", ""}}},
-    {"BadSizeTextOfEarlierEntry",
-     "\x02\x08\x07"s + "a.txt\\1xb.bin\\0",
-     "'1x' is not a valid integer value",
-     {"count 2", "name a.txt"},
-     "'1x' is not a valid integer value",
-     {{"a.txt", ""}},
-     2,
-     "'1x' is not a valid integer value",
-     {}},
-    {"BlankAfterDigits",
-     "\x01\x08"s + "a.txt\\3 abc",
-     "'3 ' is not a valid integer value",
-     {"count 1", "name a.txt"},
-     "'3 ' is not a valid integer value",
-     {{"a.txt", ""}},
-     1,
-     "'3 ' is not a valid integer value",
-     {{"a.txt", ""}}},
-    {"EmptySizeText",
-     "\x01\x06"s + "a.txt\\abc",
-     "'' is not a valid integer value",
-     {"count 1", "name a.txt"},
-     "'' is not a valid integer value",
-     {{"a.txt", ""}},
-     1,
-     "'' is not a valid integer value",
-     {{"a.txt", ""}}},
-    {"HeaderShorterThanName",
-     "\x01\x03"s + "a.txt\\3abc",
-     "'' is not a valid integer value",
-     {"count 1", "name a.txt"},
-     "'' is not a valid integer value",
-     {{"a.txt", ""}},
-     1,
-     "'' is not a valid integer value",
-     {{"a.txt", ""}}},
-    {"BlanksAndSignBeforeDigits",
-     "\x01\x0A"s + "a.txt\\  +3abc",
-     "",
-     {"count 1", "name a.txt", "finished 1"},
-     "",
-     {{"a.txt", "abc"}},
-     1,
-     "",
-     {{"a.txt", "abc"}}},
-    {"HexadecimalSize",
-     "\x01\x09"s + "a.txt\\$03abc",
-     "",
-     {"count 1", "name a.txt", "finished 1"},
-     "",
-     {{"a.txt", "abc"}},
-     1,
-     "",
-     {{"a.txt", "abc"}}},
-    {"CutInData",
-     "\x01\x07"s + "a.txt\\5ab",
-     kBeyondEnd,
-     {"count 1", "name a.txt"},
-     kBeyondEnd,
-     {{"a.txt", ""}},
-     1,
-     kBeyondEnd,
-     {{"a.txt", "ab"}}},
-    {"CutInDataOfLargestSize",
-     "\x01\x10"s + "a.txt\\2147483647ab",
-     kBeyondEnd,
-     {"count 1", "name a.txt"},
-     kBeyondEnd,
-     {{"a.txt", ""}},
-     1,
-     kBeyondEnd,
-     {{"a.txt", "ab"}}},
-    {"CutInDataOfSecondEntry",
-     kSecondCut.substr(0, kSecondCut.size() - 2),
-     kBeyondEnd,
-     {"count 2", "name a.txt", "name b.bin"},
-     kBeyondEnd,
-     {{"a.txt", "abc"}, {"b.bin", ""}},
-     2,
-     kBeyondEnd,
-     {{"b.bin", "123"}}},
-    {"CutInDataOfEarlierEntry",
-     "\x02\x07\x07"s + "a.txt\\5ab",
-     kBeyondEnd,
-     {"count 2", "name a.txt"},
-     kBeyondEnd,
-     {{"a.txt", ""}},
-     2,
-     kBeyondEnd,
-     {}},
-    {"NegativeSizeSkipped",
-     "\x02\x08\x07"s + "a.txt\\-1b.bin\\0",
-     kRefusedReadFailure,
-     {"count 2", "name a.txt"},
-     kRefusedReadFailure,
-     {{"a.txt", ""}},
-     2,
-     "",
-     {{"b.bin", ""}}},
-    {"NegativeSizeWanted",
-     "\x02\x08\x07"s + "a.txt\\-1b.bin\\0",
-     kRefusedReadFailure,
-     {"count 2", "name a.txt"},
-     kRefusedReadFailure,
-     {{"a.txt", ""}},
-     1,
-     "",
-     {{"a.txt", ""}}},
-    {"PositionAfterLastEntry",
-     kExample,
-     "",
-     {"count 2", "name a.txt", "name b.bin", "finished 2"},
-     "",
-     {{"a.txt", "abc"}, {"b.bin", ""}},
-     3,
-     kBeyondEnd,
-     {}},
-    {"TrailingBytesLastEntry",
-     kExample + "junk\\99zz",
-     "",
-     {"count 2", "name a.txt", "name b.bin", "finished 2"},
-     "",
-     {{"a.txt", "abc"}, {"b.bin", ""}},
-     2,
-     "",
-     {{"b.bin", ""}}},
-    {"TrailingBytesFirstEntry",
-     kExample + "\\",
-     "",
-     {"count 2", "name a.txt", "name b.bin", "finished 2"},
-     "",
-     {{"a.txt", "abc"}, {"b.bin", ""}},
-     1,
-     "",
-     {{"a.txt", "abc"}}},
-    {"TrailingBytesPositionAfterLast",
-     kExample + "c.txt\\1z",
-     "",
-     {"count 2", "name a.txt", "name b.bin", "finished 2"},
-     "",
-     {{"a.txt", "abc"}, {"b.bin", ""}},
-     3,
-     kBeyondEnd,
-     {}},
-    {"NoEntries", "\x00"s, "", {"count 0", "finished 0"}, "", {}, 1, kBeyondEnd, {}},
-    {"SeparatorInsideData",
-     PackedBytes({{"x", "\\\\a\\"}, {"y", "\\"}}),
-     "",
-     {"count 2", "name x", "name y", "finished 2"},
-     "",
-     {{"x", "\\\\a\\"}, {"y", "\\"}},
-     2,
-     "",
-     {{"y", "\\"}}},
-};
 
 class DamagedPackedFile : public ::testing::TestWithParam<Damage> {
  protected:
@@ -301,7 +61,56 @@ TEST_P(DamagedPackedFile, UnpackEntry) {
   EXPECT_EQ(FolderContents(out_), GetParam().entry_files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedPackedFile, ::testing::ValuesIn(kDamages), PrintName);
+// Read through a pipe, which can only be read on, the same packed files give
+// the same notifications, failures and files.
+TEST_P(DamagedPackedFile, ListingFromPipe) {
+  RecordingListener listener;
+  WithPipedBytes(GetParam().packed, [&](io::File& stream) {
+    EXPECT_EQ(FailureOf([&] { ListPackedFile(stream, listener); }), GetParam().list_failure);
+  });
+  EXPECT_EQ(listener.events, GetParam().list_events);
+  EXPECT_TRUE(FolderContents(out_).empty());
+}
+
+TEST_P(DamagedPackedFile, UnpackAllFromPipe) {
+  WithPipedBytes(GetParam().packed, [&](io::File& stream) {
+    EXPECT_EQ(FailureOf([&] { UnpackAll(stream); }), GetParam().all_failure);
+  });
+  EXPECT_EQ(FolderContents(out_), GetParam().all_files);
+}
+
+TEST_P(DamagedPackedFile, UnpackEntryFromPipe) {
+  WithPipedBytes(GetParam().packed, [&](io::File& stream) {
+    EXPECT_EQ(FailureOf([&] { UnpackEntries(stream, {GetParam().position}); }),
+              GetParam().entry_failure);
+  });
+  EXPECT_EQ(FolderContents(out_), GetParam().entry_files);
+}
+
+// Into one sink instead of a file, from a file and from a pipe: what the
+// entry's file would hold, with the same failure, and no file.
+TEST_P(DamagedPackedFile, UnpackEntryToSink) {
+  const Files& files = GetParam().entry_files;
+  const std::string expected = files.empty() ? "" : files.begin()->second;
+  const io::Folder folder = io::Folder::Open(scratch_.path().string());
+  for (const bool piped : {false, true}) {
+    io::File sink = folder.Create("sink");
+    const auto unpack = [&](auto&& source) {
+      EXPECT_EQ(FailureOf([&] { UnpackEntriesTo(source, {GetParam().position}, sink); }),
+                GetParam().entry_failure)
+          << (piped ? "piped" : "from a file");
+    };
+    if (piped)
+      WithPipedBytes(GetParam().packed, unpack);
+    else
+      unpack(packed_path_);
+    sink.Close();
+    EXPECT_EQ(ReadFile(scratch_ / "sink"), expected) << (piped ? "piped" : "from a file");
+    EXPECT_TRUE(FolderContents(out_).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedPackedFile, ::testing::ValuesIn(DamagedFiles()), PrintName);
 
 class DamagedPackedFileFailure : public InScratchFolder {};
 

@@ -1,0 +1,235 @@
+// tvk in pipelines, run by the shell through real pipes: packed files written
+// to standard output and read from standard input, entry sizes, entries to
+// standard output, and standard output on a terminal.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/engine/support/as_user.h"
+#include "tests/engine/support/damaged_files.h"
+#include "tests/engine/support/scratch.h"
+
+namespace tarvok::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// `text` with every `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// What tvk printed on a terminal, and the rest of its result.
+struct TerminalResult {
+  int exit_code = -1;
+  std::string terminal;
+  std::string err;
+};
+
+class TvkPipes : public InScratchFolder {
+ protected:
+  // Runs a shell command line in which "tvk" is the program under test.
+  ProgramResult Shell(const std::string& line) {
+    return RunProgram("/bin/sh", {"-c", "tvk() { " + Quoted(TVK_PROGRAM) + " \"$@\"; }; " + line});
+  }
+
+  // Runs tvk with its standard output on a terminal in raw mode, so that the
+  // bytes arrive as written.
+  TerminalResult OnTerminal(const std::vector<std::string>& args) {
+    TerminalResult result;
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "no terminal";
+      return result;
+    }
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    std::FILE* err = std::tmpfile();
+    std::vector<char*> argv = {const_cast<char*>(TVK_PROGRAM)};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(slave, STDOUT_FILENO);
+      ::dup2(::fileno(err), STDERR_FILENO);
+      ::close(master);
+      ::close(slave);
+      ::execv(TVK_PROGRAM, argv.data());
+      ::_exit(127);
+    }
+    ::close(slave);
+    // Read while tvk runs, so that it never waits on a full terminal; once
+    // its end is closed, the read fails.
+    char block[4096];
+    for (;;) {
+      const ssize_t got = ::read(master, block, sizeof block);
+      if (got > 0)
+        result.terminal.append(block, static_cast<std::size_t>(got));
+      else if (got == 0 || errno != EINTR)
+        break;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ::close(master);
+    std::fseek(err, 0, SEEK_SET);
+    for (int c; (c = std::fgetc(err)) != EOF;) result.err += static_cast<char>(c);
+    std::fclose(err);
+    return result;
+  }
+
+  void WriteSources() {
+    WriteFile("a", "abc");
+    // Every byte value, the separator among them, and more than fits in one
+    // pipe buffer.
+    WriteFile("b", PatternBytes(200 * 1024 + 7, 5));
+  }
+};
+
+TEST_F(TvkPipes, RoundTrips) {
+  WriteSources();
+  const std::string b = ReadFile("b");
+  ProgramResult result = Shell("tvk create p.tvk a b && tvk create - a b > s.tvk");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(ReadFile("s.tvk"), ReadFile("p.tvk"));
+
+  scratch_.MakeFolder("d");
+  result = Shell("tvk create - a b | tvk extract -C d -");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(FolderContents(scratch_ / "d"), (Files{{"a", "abc"}, {"b", b}}));
+
+  result = Shell("tvk create - a b | tvk list -l -");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "3 a\n" + std::to_string(b.size()) + " b\n");
+  EXPECT_EQ(result.err, "");
+
+  result = Shell("tvk extract -O p.tvk 2 | cmp - b");
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+
+  // Positions in any order, each once, in file order; -C with -O makes no file.
+  scratch_.MakeFolder("none");
+  result = Shell("cat p.tvk | tvk extract -C none -O - 2 1 2");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "abc" + b);
+  EXPECT_TRUE(FolderContents(scratch_ / "none").empty());
+  result = Shell("cat p.tvk | tvk extract -O -");
+  EXPECT_EQ(result.out, "abc" + b);
+
+  scratch_.MakeFolder("e");
+  result = Shell("cat p.tvk | tvk extract -C e - 2");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(FolderContents(scratch_ / "e"), (Files{{"b", b}}));
+}
+
+TEST_F(TvkPipes, CreateToAPipeFailsWithoutATemporaryFile) {
+  WriteSources();
+  const ProgramResult result = Shell("tvk create - a gone | wc -c");
+  EXPECT_EQ(result.out, "0\n");
+  EXPECT_EQ(result.err, "tvk: gone: File not found.\n");
+  EXPECT_EQ(FolderContents(scratch_.path()).size(), 2u);
+  EXPECT_EQ(Shell("tvk create - a gone > /dev/null").exit_code, 1);
+}
+
+// The damaged packed files of the engine's tests give through a pipe what
+// they give from disk: the same output, lines on standard error (naming "-"
+// instead of the path), exit codes and files.
+TEST_F(TvkPipes, DamagedFilesThroughAPipe) {
+  for (const Damage& damage : DamagedFiles()) {
+    const std::string position = std::to_string(damage.position);
+    const std::vector<std::string> forms = {"list",       "list -l",
+                                            "extract",    "extract ARCHIVE " + position,
+                                            "extract -O", "extract -O ARCHIVE " + position};
+    for (const std::string& form : forms) {
+      SCOPED_TRACE(damage.name + ": tvk " + form);
+      const fs::path folder = scratch_.MakeFolder("case");
+      WriteFile(folder / "damaged.tvk", damage.packed);
+      const fs::path disk = scratch_.MakeFolder("case/disk");
+      const fs::path pipe = scratch_.MakeFolder("case/pipe");
+      const std::string command =
+          form.find("ARCHIVE") == std::string::npos ? form + " ARCHIVE" : form;
+      fs::current_path(disk);
+      const ProgramResult from_disk =
+          Shell("tvk " + Replaced(command, "ARCHIVE", "../damaged.tvk"));
+      fs::current_path(pipe);
+      const ProgramResult from_pipe =
+          Shell("cat ../damaged.tvk | tvk " + Replaced(command, "ARCHIVE", "-"));
+      fs::current_path(scratch_.path());
+      EXPECT_EQ(from_pipe.exit_code, from_disk.exit_code);
+      EXPECT_EQ(from_pipe.out, from_disk.out);
+      EXPECT_EQ(from_pipe.err, Replaced(from_disk.err, "../damaged.tvk: ", "-: "));
+      EXPECT_EQ(FolderContents(pipe), FolderContents(disk));
+      // And what the engine's tests expect of the routines beneath.
+      const bool one = form.find("ARCHIVE") != std::string::npos;
+      const std::string& failure = form.rfind("list", 0) == 0 ? damage.list_failure
+                                   : one                      ? damage.entry_failure
+                                                              : damage.all_failure;
+      // Without positions -O serves every entry as it would a chosen one.
+      if (form != "extract -O") {
+        EXPECT_EQ(from_pipe.exit_code, failure.empty() ? 0 : 1);
+      }
+      if (form == "extract") {
+        EXPECT_EQ(FolderContents(pipe), damage.all_files);
+      }
+      if (form == "extract ARCHIVE " + position) {
+        EXPECT_EQ(FolderContents(pipe), damage.entry_files);
+      }
+      if (form == "extract -O ARCHIVE " + position) {
+        EXPECT_EQ(from_pipe.out,
+                  damage.entry_files.empty() ? "" : damage.entry_files.begin()->second);
+      }
+      fs::remove_all(folder);
+    }
+  }
+}
+
+TEST_F(TvkPipes, CreateRefusesATerminal) {
+  WriteSources();
+  const TerminalResult result = OnTerminal({"create", "-", "a", "b"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.terminal, "");
+  EXPECT_EQ(result.err,
+            "tvk: Standard output is a terminal: redirect it to a file or a pipe for the packed "
+            "file.\n");
+}
+
+TEST_F(TvkPipes, NamesAreEscapedOnATerminal) {
+  WriteFile("p.tvk", PackedBytes({{"red\x1B[31m", "abc"}, {"two\nlines", ""}}));
+  TerminalResult result = OnTerminal({"list", "-l", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.terminal, "3 red\\x1B[31m\n0 two\\nlines\n");
+  result = OnTerminal({"list", "p.tvk"});
+  EXPECT_EQ(result.terminal, "red\\x1B[31m\ntwo\\nlines\n");
+  // Into a pipe, the names go as stored.
+  EXPECT_EQ(Shell("tvk list -l p.tvk | cat").out, "3 red\x1B[31m\n0 two\nlines\n");
+  // Entry data goes to a terminal as it stands.
+  result = OnTerminal({"extract", "-O", "p.tvk"});
+  EXPECT_EQ(result.terminal, "abc");
+}
+
+}  // namespace
+}  // namespace tarvok::testing

@@ -1,0 +1,38 @@
+// Damaged packed files made by hand, one per way of breaking the layout, with
+// what each reading routine does with them: the engine's tests read them from
+// files, tvk's tests also through pipes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarvok::testing {
+
+struct Damage {
+  using Files = std::map<std::string, std::string>;
+  using Events = std::vector<std::string>;
+
+  std::string name;
+  std::string packed;
+  // ListPackedFile: its failure ("" for none) and the notifications made.
+  std::string list_failure;
+  Events list_events;
+  // UnpackAll: its failure and the files left.
+  std::string all_failure;
+  Files all_files;
+  // UnpackEntry at `position`: its failure and the files left.
+  std::int32_t position;
+  std::string entry_failure;
+  Files entry_files;
+};
+
+const std::vector<Damage>& DamagedFiles();
+
+inline void PrintTo(const Damage& damage, std::ostream* os) {
+  *os << damage.name;
+}
+
+}  // namespace tarvok::testing
