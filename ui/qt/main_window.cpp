@@ -128,9 +128,11 @@ void MainWindow::BuildControls() {
   label_->setObjectName("Label1");
   label_->setTextFormat(Qt::PlainText);
   label_->setGeometry(kLabelLeft, kLabelTop, 33, kLabelHeight);
+  label_->setAccessibleDescription("Number of files in the list");
 
   list_ = new QListWidget(this);
   list_->setObjectName("ListBox1");
+  list_->setAccessibleName("Files");
   list_->setGeometry(kListGeometry);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSortingEnabled(false);
@@ -200,7 +202,10 @@ int MainWindow::SelectedIndex() const {
 }
 
 void MainWindow::SetLabelCaption(const std::string& caption) {
-  label_->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+  const QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  label_->setText(text);
+  // A screen reader announces the count as shown.
+  label_->setAccessibleName(text);
   // Sized to its text, growing to the right of its fixed left edge.
   label_->setGeometry(kLabelLeft, kLabelTop, label_->sizeHint().width(), kLabelHeight);
 }
