@@ -109,5 +109,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The SVG image plugin draws the window's icon; as a plugin it is not found
 # among the linked libraries.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
+# Qt's own dialogs speak the user's language with its translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "shared-mime-info, desktop-file-utils, hicolor-icon-theme, qt6-translations-l10n")
 include(CPack)

@@ -11,6 +11,26 @@ std::string CountCaption(long long count) {
   return "Count: " + std::to_string(count);
 }
 
+// The listing's notifications, made on the worker thread, handed to the
+// listener on the GUI thread in their order.
+class ListingRelay final : public ListingListener {
+ public:
+  ListingRelay(Job& job, ListingListener& listener) : job_(job), listener_(listener) {}
+  void ReportEntryCount(std::uint8_t count) override {
+    job_.SendToGui([&listener = listener_, count] { listener.ReportEntryCount(count); });
+  }
+  void ReportEntryName(const std::string& name) override {
+    job_.SendToGui([&listener = listener_, name] { listener.ReportEntryName(name); });
+  }
+  void ReportListingFinished(std::uint8_t count) override {
+    job_.SendToGui([&listener = listener_, count] { listener.ReportListingFinished(count); });
+  }
+
+ private:
+  Job& job_;
+  ListingListener& listener_;
+};
+
 // The list lines in list order, read at the moment of the call.
 std::vector<std::string> ReadLines(const WindowPort& window) {
   std::vector<std::string> lines;
@@ -48,9 +68,16 @@ void Tfrm_main::FormCreate() {
 }
 
 void Tfrm_main::bt_openClick() {
-  std::string path;
-  if (!window_.RunOpenDialog(path)) return;
-  OpenChosenFile(path);
+  std::vector<std::string> paths;
+  if (!window_.RunOpenDialog(paths)) return;
+  OpenChosenFiles(paths);
+}
+
+void Tfrm_main::OpenChosenFiles(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (close_pending_) return;
+    window_.RunStep([&] { OpenChosenFile(path); });
+  }
 }
 
 void Tfrm_main::OpenChosenFile(const std::string& path) {
@@ -88,7 +115,7 @@ void Tfrm_main::bt_createClick() {
   // The lines as they stand after the dialog; bare names are resolved against
   // the current working directory by the engine's file opening.
   const std::vector<std::string> lines = ReadLines(window_);
-  window_.RunJob([&](const JobMonitor& monitor) { PackList(lines, target, monitor); });
+  RunJob([&](Job& job) { PackList(lines, target, job.monitor()); });
   window_.ShowMessage("Completed!");
 }
 
@@ -99,8 +126,7 @@ void Tfrm_main::bt_cutClick() {
     return;
   }
   const std::string packed_path = packed_file_path_;
-  window_.RunJob(
-      [&](const JobMonitor& monitor) { UnpackEntry(packed_path, selected + 1, monitor); });
+  RunJob([&](Job& job) { UnpackEntry(packed_path, selected + 1, job.monitor()); });
   window_.ShowMessage("File extracted!");
 }
 
@@ -114,7 +140,7 @@ void Tfrm_main::Button1Click() {
     return;
   }
   const std::string packed_path = packed_file_path_;
-  window_.RunJob([&](const JobMonitor& monitor) { UnpackAll(packed_path, monitor); });
+  RunJob([&](Job& job) { UnpackAll(packed_path, job.monitor()); });
   // The entry names stay in the list while the message is shown.
   window_.ShowMessage("File extracted!");
   ResetState();
@@ -159,8 +185,7 @@ std::string Tfrm_main::ListBox1StartDrag(int index,
   // The line at index i is the entry at position i + 1.
   const std::string packed_path = packed_file_path_;
   const std::string folder = new_folder();
-  window_.RunJob(
-      [&](const JobMonitor& monitor) { UnpackEntry(packed_path, index + 1, monitor, folder); });
+  RunJob([&](Job& job) { UnpackEntry(packed_path, index + 1, job.monitor(), folder); });
   return folder + "/" + OutputNameOf(line);
 }
 
@@ -182,7 +207,51 @@ bool Tfrm_main::IsPackedFileShown() const {
 
 void Tfrm_main::ListShownPackedFile() {
   const std::string packed_path = packed_file_path_;
-  window_.RunJob([&](const JobMonitor& monitor) { ListPackedFile(packed_path, *this, monitor); });
+  RunJob([&](Job& job) {
+    ListingRelay relay(job, *this);
+    ListPackedFile(packed_path, relay, job.monitor());
+  });
+}
+
+void Tfrm_main::RunJob(const Job::Work& work) {
+  Job job(window_, work);
+  running_job_ = &job;
+  struct Done {
+    Job*& running;
+    ~Done() { running = nullptr; }
+  } done{running_job_};
+  window_.WaitForJob(job);
+  if (!close_pending_) {
+    job.Finish();
+    return;
+  }
+  // The window is closing: whatever the work did, the command ends silently.
+  try {
+    job.Finish();
+  } catch (...) {
+  }
+  throw EAbort();
+}
+
+bool Tfrm_main::RunCommand(const std::function<void()>& command) {
+  if (IsBusy()) return false;
+  command_running_ = true;
+  struct Done {
+    bool& running;
+    ~Done() { running = false; }
+  } done{command_running_};
+  command();
+  return true;
+}
+
+bool Tfrm_main::AskToClose() {
+  if (!IsBusy()) {
+    close_pending_ = false;
+    return true;
+  }
+  close_pending_ = true;
+  if (running_job_ != nullptr) running_job_->Cancel();
+  return false;
 }
 
 void Tfrm_main::ResetState() {

@@ -11,6 +11,7 @@
 
 #include "engine/packed_file.h"
 #include "shell/association.h"
+#include "ui/job.h"
 
 namespace tarvok::ui {
 
@@ -32,9 +33,10 @@ class WindowPort {
   // Label1.
   virtual void SetLabelCaption(const std::string& caption) = 0;
 
-  // OpenDialog1 and SaveDialog1, run modally: true with the chosen file's
+  // OpenDialog1 and SaveDialog1, run modally: true with the chosen files'
+  // full paths (OpenDialog1: one or more, in the dialog's order) or file's
   // full path when the user accepts, false when the user cancels.
-  virtual bool RunOpenDialog(std::string& path) = 0;
+  virtual bool RunOpenDialog(std::vector<std::string>& paths) = 0;
   virtual bool RunSaveDialog(std::string& path) = 0;
 
   // The message dialog; returns once the user has closed it.
@@ -45,10 +47,18 @@ class WindowPort {
   virtual std::vector<std::string> CommandLineArguments() const = 0;
   virtual std::string ExecutablePath() const = 0;
 
-  // Runs a piece of engine work that may take long. A window keeps
-  // repainting meanwhile, may show progress from the monitor it passes and
-  // may offer Cancel through it; exceptions from the work pass through.
-  virtual void RunJob(const std::function<void(const JobMonitor&)>& work) { work(JobMonitor{}); }
+  // Runs one step of a command under the application's failure handler: a
+  // failure escaping it is shown in the error box, and the command goes on.
+  virtual void RunStep(const std::function<void()>& step) = 0;
+
+  // Has the GUI thread make `call` soon, from its event loop. Safe to call
+  // from any thread; returns at once.
+  virtual void PostToGuiThread(std::function<void()> call) = 0;
+  // Serves the window's events on the GUI thread until `job` has stopped
+  // (Job::on_stopped). Meanwhile the window repaints and can be moved; once
+  // the job has run for half a second a modal progress dialog shows its
+  // progress (Job::on_progress) and offers Cancel (Job::Cancel).
+  virtual void WaitForJob(Job& job) = 0;
 };
 
 using RegistryOpener = std::function<std::unique_ptr<shell::RegistryKeys>()>;
@@ -83,6 +93,22 @@ class Tfrm_main : public ListingListener {
 
   // A file chosen as in the open dialog (the dialog itself, or a drop).
   void OpenChosenFile(const std::string& path);
+  // Several files chosen at once, opened in turn as if chosen one by one:
+  // a failure shows the error box and the next file follows.
+  void OpenChosenFiles(const std::vector<std::string>& paths);
+
+  // One command at a time. Runs `command` (a handler, with the view's
+  // failure handling around it) unless a command or a job is running: then
+  // it is refused and RunCommand answers false. So no click, drop, shortcut
+  // or queued call ever runs inside another command.
+  bool RunCommand(const std::function<void()>& command);
+  bool IsBusy() const { return command_running_ || running_job_ != nullptr; }
+  // The user asks to close the window. True when it may close now. While a
+  // command runs, false: its job is cancelled as by Cancel, the command ends
+  // silently, and the view closes the window once RunCommand has returned
+  // (IsClosePending).
+  bool AskToClose();
+  bool IsClosePending() const { return close_pending_; }
 
   const std::string& PackedFilePath() const { return packed_file_path_; }
   std::int32_t FileCount() const { return file_count_; }
@@ -97,6 +123,10 @@ class Tfrm_main : public ListingListener {
   bool IsPackedFileShown() const;
   // Lists PackedFilePath into the emptied list, the window as listener.
   void ListShownPackedFile();
+  // Runs engine work on a worker thread while the window is served; its
+  // failure leaves here, on the GUI thread. A close asked for meanwhile ends
+  // the command with EAbort.
+  void RunJob(const Job::Work& work);
   // No packed file shown, empty list, "Count: 0".
   void ResetState();
   // A fresh registry accessor for one command.
@@ -107,6 +137,9 @@ class Tfrm_main : public ListingListener {
   std::string packed_file_path_;
   std::int32_t file_count_ = 0;
   std::string exe_path_;
+  bool command_running_ = false;
+  Job* running_job_ = nullptr;
+  bool close_pending_ = false;
 };
 
 }  // namespace tarvok::ui

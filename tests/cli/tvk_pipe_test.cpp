@@ -221,9 +221,9 @@ TEST_F(TvkPipes, NamesAreEscapedOnATerminal) {
   WriteFile("p.tvk", PackedBytes({{"red\x1B[31m", "abc"}, {"two\nlines", ""}}));
   TerminalResult result = OnTerminal({"list", "-l", "p.tvk"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.terminal, "3 red\\x1B[31m\n0 two\\nlines\n");
+  EXPECT_EQ(result.terminal, "3 red\\x1B[31m\n0 two\\x0Alines\n");
   result = OnTerminal({"list", "p.tvk"});
-  EXPECT_EQ(result.terminal, "red\\x1B[31m\ntwo\\nlines\n");
+  EXPECT_EQ(result.terminal, "red\\x1B[31m\ntwo\\x0Alines\n");
   // Into a pipe, the names go as stored.
   EXPECT_EQ(Shell("tvk list -l p.tvk | cat").out, "3 red\x1B[31m\n0 two\nlines\n");
   // Entry data goes to a terminal as it stands.

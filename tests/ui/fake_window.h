@@ -1,39 +1,68 @@
 // Stand-ins for the window and the registry, so that Tfrm_main runs headless.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui/main.h"
 
 namespace tarvok::ui::testing {
 
+// An answer of the open dialog: one path, several, or cancelled.
+struct OpenAnswer {
+  OpenAnswer(std::nullopt_t) {}
+  OpenAnswer(std::string path) : paths(std::vector<std::string>{std::move(path)}) {}
+  OpenAnswer(std::vector<std::string> chosen) : paths(std::move(chosen)) {}
+  std::optional<std::vector<std::string>> paths;
+};
+
 // A window whose controls are plain members. Dialog answers are queued by
 // the test: a path accepts, std::nullopt cancels; an empty queue cancels.
+// The thread that made it is its GUI thread: jobs hand their calls to it
+// through a queue that WaitForJob serves.
 class FakeWindow : public WindowPort {
  public:
   int LineCount() const override { return static_cast<int>(lines.size()); }
   std::string Line(int index) const override { return lines.at(static_cast<std::size_t>(index)); }
-  void AppendLine(const std::string& line) override { lines.push_back(line); }
+  void AppendLine(const std::string& line) override {
+    CheckGuiThread();
+    lines.push_back(line);
+  }
   void RemoveLine(int index) override {
+    CheckGuiThread();
     lines.erase(lines.begin() + index);
     if (selected == index) selected = -1;
     if (selected > index) --selected;
   }
   void ClearLines() override {
+    CheckGuiThread();
     lines.clear();
     selected = -1;
   }
   int SelectedIndex() const override { return selected; }
-  void SetLabelCaption(const std::string& caption) override { label = caption; }
+  void SetLabelCaption(const std::string& caption) override {
+    CheckGuiThread();
+    label = caption;
+    labels.push_back(caption);
+    if (on_label) on_label();
+  }
 
-  bool RunOpenDialog(std::string& path) override {
+  bool RunOpenDialog(std::vector<std::string>& paths) override {
     ++open_runs;
-    return Answer(open_answers, path);
+    if (open_answers.empty()) return false;
+    const OpenAnswer answer = open_answers.front();
+    open_answers.pop_front();
+    if (!answer.paths) return false;
+    paths = *answer.paths;
+    return true;
   }
   bool RunSaveDialog(std::string& path) override {
     ++save_runs;
@@ -49,12 +78,44 @@ class FakeWindow : public WindowPort {
   std::vector<std::string> CommandLineArguments() const override { return arguments; }
   std::string ExecutablePath() const override { return executable; }
 
-  void RunJob(const std::function<void(const JobMonitor&)>& work) override {
+  // As the views' failure handler: EAbort is silent, other failures are
+  // recorded as the error box would show them.
+  void RunStep(const std::function<void()>& step) override {
+    try {
+      step();
+    } catch (const EAbort&) {
+    } catch (const std::exception& failure) {
+      errors.push_back(failure.what());
+    }
+  }
+
+  void PostToGuiThread(std::function<void()> call) override {
+    {
+      const std::lock_guard<std::mutex> lock(posted_mutex_);
+      posted_.push_back(std::move(call));
+    }
+    posted_ready_.notify_one();
+  }
+
+  // Serves the posted calls until the job has stopped. `during_job` runs
+  // first, on this thread, while the worker may still run.
+  void WaitForJob(Job& job) override {
+    CheckGuiThread();
     ++jobs;
-    JobMonitor monitor;
-    monitor.report = [this](const std::string&, std::uint64_t, std::uint64_t) { ++reports; };
-    monitor.cancelled = [this] { return cancel_jobs; };
-    work(monitor);
+    job.on_progress = [this](const JobProgress&) { ++reports; };
+    bool stopped = false;
+    job.on_stopped = [&stopped] { stopped = true; };
+    if (cancel_jobs) job.Cancel();
+    if (during_job) during_job(job);
+    while (!stopped) {
+      std::unique_lock<std::mutex> lock(posted_mutex_);
+      posted_ready_.wait(lock, [this] { return !posted_.empty(); });
+      std::function<void()> call = std::move(posted_.front());
+      posted_.pop_front();
+      lock.unlock();
+      call();
+    }
+    if (after_job) after_job();
   }
 
   std::vector<std::string> lines;
@@ -65,7 +126,7 @@ class FakeWindow : public WindowPort {
   std::vector<std::vector<std::string>> lines_at_message;
   // Called while each message is shown.
   std::function<void()> on_message;
-  std::deque<std::optional<std::string>> open_answers;
+  std::deque<OpenAnswer> open_answers;
   std::deque<std::optional<std::string>> save_answers;
   int open_runs = 0;
   int save_runs = 0;
@@ -74,8 +135,27 @@ class FakeWindow : public WindowPort {
   int jobs = 0;
   int reports = 0;
   bool cancel_jobs = false;
+  // Every caption set, in order; on_label is called at each.
+  std::vector<std::string> labels;
+  std::function<void()> on_label;
+  // What RunStep's failure handler caught.
+  std::vector<std::string> errors;
+  // Called inside WaitForJob before the job's calls are served, and after.
+  std::function<void(Job&)> during_job;
+  std::function<void()> after_job;
+  // A control was changed off the GUI thread.
+  std::atomic<bool> touched_off_gui_thread{false};
 
  private:
+  void CheckGuiThread() {
+    if (std::this_thread::get_id() != gui_thread_) touched_off_gui_thread = true;
+  }
+
+  std::thread::id gui_thread_ = std::this_thread::get_id();
+  std::mutex posted_mutex_;
+  std::condition_variable posted_ready_;
+  std::deque<std::function<void()>> posted_;
+
   static bool Answer(std::deque<std::optional<std::string>>& answers, std::string& path) {
     if (answers.empty()) return false;
     const std::optional<std::string> answer = answers.front();

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace tarvok::ui {
 
@@ -10,6 +13,18 @@ void SetUpApplication(QApplication& application) {
   application.setApplicationDisplayName(kApplicationTitle);
   application.setDesktopFileName("tarvok");
   application.setWindowIcon(QIcon(":/tarvok/tarvok.svg"));
+  LoadQtTranslations(application, QLocale());
+}
+
+QTranslator* LoadQtTranslations(QApplication& application, const QLocale& locale) {
+  auto* translator = new QTranslator(&application);
+  if (!translator->load(locale, "qtbase", "_",
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return nullptr;
+  }
+  application.installTranslator(translator);
+  return translator;
 }
 
 QString ApplicationTitle() {

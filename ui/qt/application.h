@@ -4,6 +4,8 @@
 #include <QString>
 
 class QApplication;
+class QLocale;
+class QTranslator;
 
 namespace tarvok::ui {
 
@@ -11,8 +13,14 @@ namespace tarvok::ui {
 // of the message dialog and of the error box.
 inline constexpr const char* kApplicationTitle = "Tarvok";
 
-// Sets the title and the program's icon.
+// Sets the title and the program's icon, and has Qt's own texts speak the
+// user's language.
 void SetUpApplication(QApplication& application);
+
+// Installs Qt's translations for the locale (its dialogs' and standard
+// buttons' texts) from the system's Qt translation folder. The translator
+// belongs to the application; nothing when there is none for the locale.
+QTranslator* LoadQtTranslations(QApplication& application, const QLocale& locale);
 
 // The title as set up; the caption of every dialog of the program.
 QString ApplicationTitle();

@@ -46,22 +46,24 @@ class MessageDialog final : public QDialog {
 
 class QtDialogs final : public Dialogs {
  public:
-  std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogRequest& request) override {
+  std::optional<QStringList> RunFileDialog(QWidget* owner,
+                                           const FileDialogRequest& request) override {
     const bool save = request.kind == FileDialogRequest::Kind::kSave;
     QFileDialog dialog(owner);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    // Open takes one existing file; save takes any name and replaces an
-    // existing file without asking.
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Open takes one or more existing files; save takes any name and
+    // replaces an existing file without asking.
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, save);
     dialog.setNameFilters(request.filters);
     if (!request.filters.isEmpty()) dialog.selectNameFilter(request.filters.front());
     dialog.setDefaultSuffix(request.default_suffix);
     if (!request.start_file.isEmpty()) dialog.selectFile(request.start_file);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
+    QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
-    return chosen.front();
+    if (save) chosen.erase(chosen.begin() + 1, chosen.end());
+    return chosen;
   }
 
   void ShowMessage(QWidget* owner, const QString& text) override {

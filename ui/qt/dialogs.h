@@ -28,9 +28,11 @@ struct FileDialogRequest {
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // The chosen file's full path, or nothing when the user cancels.
-  virtual std::optional<QString> RunFileDialog(QWidget* owner,
-                                               const FileDialogRequest& request) = 0;
+  // The chosen files' full paths, or nothing when the user cancels. The open
+  // dialog takes one or more existing files and gives them in its order; the
+  // save dialog gives one file.
+  virtual std::optional<QStringList> RunFileDialog(QWidget* owner,
+                                                   const FileDialogRequest& request) = 0;
   // Returns once the user has closed the message dialog.
   virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
   virtual void ShowError(QWidget* owner, const QString& text) = 0;

@@ -168,9 +168,11 @@ void MainWindow::BuildControls() {
   label_->setObjectName("Label1");
   label_->setTextFormat(Qt::PlainText);
   label_->setGeometry(kLabelLeft, kLabelTop, 33, kLabelHeight);
+  label_->setAccessibleDescription("Number of files in the list");
 
   list_ = new LineList(this, [this] { DragSelectedLine(); });
   list_->setObjectName("ListBox1");
+  list_->setAccessibleName("Files");
   list_->setGeometry(kListGeometry);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSortingEnabled(false);
@@ -242,9 +244,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::Run(const std::function<void()>& handler) {
-  busy_ = true;
-  RunCommand(*dialogs_, DialogOwner(), handler);
-  busy_ = false;
+  form_.RunCommand([&] { RunCommand(*dialogs_, DialogOwner(), handler); });
+  if (form_.IsClosePending() && !form_.IsBusy()) close();
 }
 
 QWidget* MainWindow::DialogOwner() {
@@ -282,16 +283,19 @@ int MainWindow::SelectedIndex() const {
 }
 
 void MainWindow::SetLabelCaption(const std::string& caption) {
-  label_->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+  const QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  label_->setText(text);
+  // A screen reader announces the count as shown.
+  label_->setAccessibleName(text);
   // Sized to its text, growing to the right of its fixed left edge.
   label_->setGeometry(kLabelLeft, kLabelTop, label_->sizeHint().width(), kLabelHeight);
 }
 
-bool MainWindow::RunOpenDialog(std::string& path) {
+bool MainWindow::RunOpenDialog(std::vector<std::string>& paths) {
   FileDialogRequest request;
   request.kind = FileDialogRequest::Kind::kOpen;
   request.filters = {"Tarvok packed file (*.tvk)", "Others (*)"};
-  return RunFileDialog(std::move(request), last_open_file_, path);
+  return RunFileDialog(std::move(request), last_open_file_, paths);
 }
 
 bool MainWindow::RunSaveDialog(std::string& path) {
@@ -299,17 +303,24 @@ bool MainWindow::RunSaveDialog(std::string& path) {
   request.kind = FileDialogRequest::Kind::kSave;
   request.filters = {"Tarvok packed file (*.tvk)"};
   request.default_suffix = "tvk";
-  return RunFileDialog(std::move(request), last_save_file_, path);
+  std::vector<std::string> paths;
+  if (!RunFileDialog(std::move(request), last_save_file_, paths)) return false;
+  path = paths.front();
+  return true;
 }
 
-bool MainWindow::RunFileDialog(FileDialogRequest request, QString& last_chosen, std::string& path) {
+bool MainWindow::RunFileDialog(FileDialogRequest request, QString& last_chosen,
+                               std::vector<std::string>& paths) {
   request.start_file = last_chosen;
-  const std::optional<QString> chosen = dialogs_->RunFileDialog(this, request);
-  if (!chosen) return false;
-  last_chosen = *chosen;
-  path = BytesOf(*chosen);
+  const std::optional<QStringList> chosen = dialogs_->RunFileDialog(this, request);
+  if (!chosen || chosen->isEmpty()) return false;
+  paths.clear();
+  for (const QString& file : *chosen) paths.push_back(BytesOf(file));
+  // The files of one choice share a folder; the last is remembered, as if
+  // each had been chosen in turn.
+  last_chosen = chosen->back();
   // Unpacked files go to the folder of the file accepted last.
-  MoveWorkingDirectoryTo(path);
+  MoveWorkingDirectoryTo(paths.back());
   return true;
 }
 
@@ -326,12 +337,20 @@ std::string MainWindow::ExecutablePath() const {
   return process_.executable_path;
 }
 
-void MainWindow::RunJob(const std::function<void(const JobMonitor&)>& work) {
-  RunWithProgress(this, progress_delay_, work);
+void MainWindow::RunStep(const std::function<void()>& step) {
+  RunCommand(*dialogs_, DialogOwner(), step);
+}
+
+void MainWindow::PostToGuiThread(std::function<void()> call) {
+  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void MainWindow::WaitForJob(Job& job) {
+  WaitWithProgress(this, progress_delay_, job);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (!busy_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (!form_.IsBusy() && event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
@@ -344,49 +363,49 @@ void MainWindow::dropEvent(QDropEvent* event) {
     for (const QUrl& url : data->urls())
       if (url.isLocalFile()) paths.push_back(BytesOf(url.toLocalFile()));
   }
-  if (busy_ || paths.empty()) return;
+  if (form_.IsBusy() || paths.empty()) return;
   event->acceptProposedAction();
   // Taken after the drop has ended, so that dialogs never run inside it.
   QTimer::singleShot(0, this, [this, paths] { OpenDroppedFiles(paths); });
 }
 
 void MainWindow::OpenDroppedFiles(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
-    // The open dialog yields files only.
-    if (QFileInfo(name).isDir()) continue;
-    last_open_file_ = name;
-    MoveWorkingDirectoryTo(path);
-    Run([&] { form_.OpenChosenFile(path); });
-  }
+  // One command: a drop that comes while another runs is refused whole.
+  Run([&] {
+    for (const std::string& path : paths) {
+      if (form_.IsClosePending()) return;
+      const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+      // The open dialog yields files only.
+      if (QFileInfo(name).isDir()) continue;
+      last_open_file_ = name;
+      MoveWorkingDirectoryTo(path);
+      RunStep([&] { form_.OpenChosenFile(path); });
+    }
+  });
 }
 
 void MainWindow::DragSelectedLine() {
   const int row = SelectedIndex();
-  if (busy_ || row < 0) return;
+  if (form_.IsBusy() || row < 0) return;
   std::string folder;
-  std::string path;
   bool made = false;
+  // One command: the unpacking and the drag. Meanwhile the window takes no
+  // other command and no drop, and a close waits for the drag's end.
   Run([&] {
-    path = form_.ListBox1StartDrag(row, [&] { return folder = NewDragFolder(); });
-    if (!path.empty()) path = std::filesystem::absolute(path).string();
+    std::string path = form_.ListBox1StartDrag(row, [&] { return folder = NewDragFolder(); });
     made = true;
+    if (path.empty()) return;
+    path = std::filesystem::absolute(path).string();
+    auto* data = new QMimeData;
+    data->setData(kUriListFormat, UriListOfLocalPaths({path}));
+    // Qt deletes the drag once it has ended.
+    auto* drag = new QDrag(list_);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
   });
-  if (!made || path.empty()) {
-    // A failed unpacking leaves nothing that a drag could carry.
-    if (!folder.empty())
-      QDir(QFile::decodeName(QByteArray::fromStdString(folder))).removeRecursively();
-    return;
-  }
-  auto* data = new QMimeData;
-  data->setData(kUriListFormat, UriListOfLocalPaths({path}));
-  // Qt deletes the drag once it has ended.
-  auto* drag = new QDrag(list_);
-  drag->setMimeData(data);
-  // Meanwhile the window takes no command, no drop and no close.
-  busy_ = true;
-  drag->exec(Qt::CopyAction, Qt::CopyAction);
-  busy_ = false;
+  // A failed unpacking leaves nothing that a drag could carry.
+  if (!made && !folder.empty())
+    QDir(QFile::decodeName(QByteArray::fromStdString(folder))).removeRecursively();
 }
 
 std::string MainWindow::NewDragFolder() {
@@ -407,12 +426,12 @@ std::string MainWindow::NewDragFolder() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // Closing waits until the running command has finished.
-  if (busy_) {
+  // During a command the job is cancelled, and the window closes once the
+  // command has ended.
+  if (form_.AskToClose())
+    event->accept();
+  else
     event->ignore();
-    return;
-  }
-  event->accept();
 }
 
 std::vector<std::string> LocalPathsOfUriList(const QByteArray& uri_list) {

@@ -48,12 +48,14 @@ class MainWindow final : public QWidget, public WindowPort {
   void ClearLines() override;
   int SelectedIndex() const override;
   void SetLabelCaption(const std::string& caption) override;
-  bool RunOpenDialog(std::string& path) override;
+  bool RunOpenDialog(std::vector<std::string>& paths) override;
   bool RunSaveDialog(std::string& path) override;
   void ShowMessage(const std::string& text) override;
   std::vector<std::string> CommandLineArguments() const override;
   std::string ExecutablePath() const override;
-  void RunJob(const std::function<void(const JobMonitor&)>& work) override;
+  void RunStep(const std::function<void()>& step) override;
+  void PostToGuiThread(std::function<void()> call) override;
+  void WaitForJob(Job& job) override;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -64,11 +66,14 @@ class MainWindow final : public QWidget, public WindowPort {
 
  private:
   void BuildControls();
-  // Runs one handler under the application's failure handler.
+  // Runs one handler under the application's failure handler, unless a
+  // command runs already; closes the window afterwards when that was asked
+  // for meanwhile.
   void Run(const std::function<void()>& handler);
   // The dialog and the error box belong to the window once it is on screen.
   QWidget* DialogOwner();
-  bool RunFileDialog(FileDialogRequest request, QString& last_chosen, std::string& path);
+  bool RunFileDialog(FileDialogRequest request, QString& last_chosen,
+                     std::vector<std::string>& paths);
   void OpenDroppedFiles(const std::vector<std::string>& paths);
   void AddShortcuts();
   // Drags the selected line out of the window, as the file it carries.
@@ -84,7 +89,6 @@ class MainWindow final : public QWidget, public WindowPort {
   QString last_open_file_;
   QString last_save_file_;
   std::chrono::milliseconds progress_delay_{500};
-  bool busy_ = false;
   // Holds the files unpacked for drags until the window goes.
   std::unique_ptr<QTemporaryDir> drag_folders_;
   int drags_ = 0;

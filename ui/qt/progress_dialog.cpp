@@ -1,12 +1,12 @@
 #include "ui/qt/progress_dialog.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -65,31 +65,33 @@ void ProgressDialog::ShowProgress(const std::string& entry, std::uint64_t done,
 void ProgressDialog::reject() {
   // The dialog stays until the work has stopped; the runner closes it.
   cancel_requested_ = true;
+  emit cancelRequested();
 }
 
-void RunWithProgress(QWidget* owner, std::chrono::milliseconds delay,
-                     const std::function<void(const JobMonitor&)>& work) {
-  QElapsedTimer clock;
-  clock.start();
+void WaitWithProgress(QWidget* owner, std::chrono::milliseconds delay, Job& job) {
+  if (job.stopped()) return;
+  QEventLoop loop;
   std::unique_ptr<ProgressDialog> dialog;
-
-  JobMonitor monitor;
-  monitor.report = [&](const std::string& entry, std::uint64_t done, std::uint64_t total) {
-    if (!dialog && clock.elapsed() >= delay.count()) {
-      dialog = std::make_unique<ProgressDialog>(owner);
-      dialog->ShowProgress(entry, done, total);
-      dialog->show();
-    }
-    if (dialog) {
-      dialog->ShowProgress(entry, done, total);
-      // The dialog is modal: only it takes input, so no command can start.
-      QCoreApplication::processEvents();
-    } else {
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+  JobProgress progress;
+  job.on_progress = [&](const JobProgress& latest) {
+    progress = latest;
+    if (dialog) dialog->ShowProgress(progress.entry, progress.done, progress.total);
   };
-  monitor.cancelled = [&] { return dialog && dialog->cancel_requested(); };
-  work(monitor);
+  job.on_stopped = [&] { loop.quit(); };
+
+  QTimer show_after;
+  show_after.setSingleShot(true);
+  QObject::connect(&show_after, &QTimer::timeout, [&] {
+    dialog = std::make_unique<ProgressDialog>(owner);
+    dialog->ShowProgress(progress.entry, progress.done, progress.total);
+    QObject::connect(dialog.get(), &ProgressDialog::cancelRequested, [&job] { job.Cancel(); });
+    dialog->show();
+  });
+  show_after.start(delay);
+  // The dialog is modal once shown: only it takes input then.
+  loop.exec();
+  job.on_progress = nullptr;
+  job.on_stopped = nullptr;
 }
 
 }  // namespace tarvok::ui

@@ -1,6 +1,6 @@
-// Engine work run on the GUI thread with the window kept alive: events are
-// served at every progress report, and work that runs long gets a modal
-// progress dialog with Cancel.
+// The window's wait for a job that runs on its worker thread: events are
+// served meanwhile, and a job that runs long gets a modal progress dialog
+// with Cancel.
 #pragma once
 
 #include <QDialog>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/packed_file.h"
+#include "ui/job.h"
 
 class QLabel;
 class QProgressBar;
@@ -26,6 +26,9 @@ class ProgressDialog final : public QDialog {
   // Cancel, Esc or the close box was used.
   bool cancel_requested() const { return cancel_requested_; }
 
+ signals:
+  void cancelRequested();
+
  protected:
   void reject() override;
 
@@ -36,10 +39,8 @@ class ProgressDialog final : public QDialog {
   bool cancel_requested_ = false;
 };
 
-// Runs the work with a monitor that serves events at every report and, once
-// the work has run for `delay`, shows a ProgressDialog whose Cancel makes the
-// monitor answer cancelled. Exceptions from the work pass through.
-void RunWithProgress(QWidget* owner, std::chrono::milliseconds delay,
-                     const std::function<void(const JobMonitor&)>& work);
+// Serves events until the job has stopped. Once it has run for `delay`, a
+// ProgressDialog over `owner` shows its progress; its Cancel cancels the job.
+void WaitWithProgress(QWidget* owner, std::chrono::milliseconds delay, Job& job);
 
 }  // namespace tarvok::ui

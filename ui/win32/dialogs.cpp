@@ -7,6 +7,7 @@
 
 #include "engine/errors.h"
 #include "ui/win32/shown_line.h"
+#include "ui/win32/chosen_files.h"
 
 namespace tarvok::ui::win32 {
 namespace {
@@ -70,8 +71,9 @@ HFONT MessageFont() {
 
 }  // namespace
 
-bool FileDialog::Run(HWND owner, std::string& path) {
-  std::vector<char> file(32 * 1024, '\0');
+bool FileDialog::Run(HWND owner, std::vector<std::string>& paths) {
+  // Room for a folder and many names when several files are chosen.
+  std::vector<char> file(256 * 1024, '\0');
   std::copy_n(last_path_.begin(), std::min(last_path_.size(), file.size() - 1), file.begin());
   OPENFILENAMEA dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -82,8 +84,8 @@ bool FileDialog::Run(HWND owner, std::string& path) {
   // Neither sets OFN_NOCHANGEDIR: accepting moves the working directory.
   if (kind_ == Kind::kOpen) {
     dialog.lpstrFilter = kOpenFilter;
-    dialog.Flags =
-        OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING;
+    dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
+                   OFN_FILEMUSTEXIST | OFN_ENABLESIZING;
   } else {
     dialog.lpstrFilter = kSaveFilter;
     dialog.lpstrDefExt = "tvk";
@@ -92,7 +94,11 @@ bool FileDialog::Run(HWND owner, std::string& path) {
   const BOOL accepted =
       kind_ == Kind::kOpen ? ::GetOpenFileNameA(&dialog) : ::GetSaveFileNameA(&dialog);
   if (!accepted) return false;
-  path = file.data();
+  paths = ChosenFiles(file.data(), file.size());
+  if (paths.empty()) return false;
+  if (kind_ == Kind::kSave) paths.resize(1);
+  // As if each had been chosen in turn: the last is remembered.
+  const std::string& path = paths.back();
   last_path_ = path;
   // Newer Windows versions leave the working directory alone after an open
   // dialog whatever its options; the program relies on the move.

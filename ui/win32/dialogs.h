@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace tarvok::ui::win32 {
 
@@ -17,9 +18,10 @@ class FileDialog {
   enum class Kind { kOpen, kSave };
   explicit FileDialog(Kind kind) : kind_(kind) {}
 
-  // True with the chosen file's full path when the user accepts. The dialog
-  // itself moves the current working directory to that file's folder.
-  bool Run(HWND owner, std::string& path);
+  // True with the chosen files' full paths when the user accepts: the open
+  // dialog takes one or more, in its order, the save dialog one. The dialog
+  // itself moves the current working directory to their folder.
+  bool Run(HWND owner, std::vector<std::string>& paths);
 
  private:
   Kind kind_;

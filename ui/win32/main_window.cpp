@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "engine/errors.h"
@@ -21,6 +22,22 @@ constexpr int kClientHeight = 300;
 constexpr int kLeft = 452;
 constexpr int kTop = 355;
 constexpr int kLineHeight = 13;
+// A call that a job hands to the GUI thread; lParam owns a std::function.
+constexpr UINT kJobCallMessage = WM_APP + 1;
+
+// Gives the focus back, on every way out, to the control that had it.
+class FocusKept {
+ public:
+  FocusKept() : focus_(::GetFocus()) {}
+  ~FocusKept() {
+    if (focus_ != nullptr && ::IsWindow(focus_) && ::IsWindowEnabled(focus_)) ::SetFocus(focus_);
+  }
+  FocusKept(const FocusKept&) = delete;
+  FocusKept& operator=(const FocusKept&) = delete;
+
+ private:
+  HWND focus_;
+};
 
 struct ButtonLayout {
   int id;
@@ -191,8 +208,14 @@ LRESULT CALLBACK MainWindow::WindowProcedure(HWND window, UINT message, WPARAM w
 LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_COMMAND:
-      if (!busy_) OnCommand(LOWORD(w), HIWORD(w));
+      if (!form_.IsBusy()) OnCommand(LOWORD(w), HIWORD(w));
       return 0;
+    case kJobCallMessage: {
+      const std::unique_ptr<std::function<void()>> call(
+          reinterpret_cast<std::function<void()>*>(l));
+      (*call)();
+      return 0;
+    }
     case WM_DROPFILES:
       Guarded([&] { OnDropFiles(reinterpret_cast<HDROP>(w)); });
       return 0;
@@ -200,8 +223,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
       ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
     case WM_CLOSE:
-      // Closing waits until the running command has finished.
-      if (!busy_) ::DestroyWindow(window_);
+      // During a command the job is cancelled, and the window goes once the
+      // command has ended.
+      if (form_.AskToClose()) ::DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
       window_ = nullptr;
@@ -215,16 +239,16 @@ bool MainWindow::TranslateKey(MSG& message) {
   if (window_ == nullptr || (message.hwnd != window_ && !::IsChild(window_, message.hwnd)))
     return false;
   if (shortcuts_ != nullptr && ::TranslateAcceleratorA(window_, shortcuts_, &message)) return true;
-  if (message.message != WM_KEYDOWN || busy_ || !NoModifierDown()) return false;
+  if (message.message != WM_KEYDOWN || form_.IsBusy() || !NoModifierDown()) return false;
   const auto key = message.wParam;
   if (message.hwnd == list_) {
     // Enter does what a double-click on the selected line does.
     if (key == VK_RETURN && SelectedIndex() >= 0) {
-      Guarded([this] { form_.ListBox1DblClick(); });
+      Command([this] { form_.ListBox1DblClick(); });
       return true;
     }
     if (key == VK_DELETE) {
-      Guarded([this] { form_.ListBox1DeleteKey(); });
+      Command([this] { form_.ListBox1DeleteKey(); });
       return true;
     }
     return false;
@@ -255,29 +279,29 @@ void MainWindow::OnCommand(int id, int code) {
       ::PostMessageA(window_, WM_CLOSE, 0, 0);
       break;
     case IDC_BT_OPEN:
-      if (code == BN_CLICKED) Guarded([this] { form_.bt_openClick(); });
+      if (code == BN_CLICKED) Command([this] { form_.bt_openClick(); });
       break;
     case IDC_BT_CREATE:
-      if (code == BN_CLICKED) Guarded([this] { form_.bt_createClick(); });
+      if (code == BN_CLICKED) Command([this] { form_.bt_createClick(); });
       break;
     case IDC_BT_CUT:
-      if (code == BN_CLICKED) Guarded([this] { form_.bt_cutClick(); });
+      if (code == BN_CLICKED) Command([this] { form_.bt_cutClick(); });
       break;
     case IDC_LISTBOX1:
       // The first click of the double-click has selected the line.
-      if (code == LBN_DBLCLK) Guarded([this] { form_.ListBox1DblClick(); });
+      if (code == LBN_DBLCLK) Command([this] { form_.ListBox1DblClick(); });
       break;
     case IDC_BUTTON1:
-      if (code == BN_CLICKED) Guarded([this] { form_.Button1Click(); });
+      if (code == BN_CLICKED) Command([this] { form_.Button1Click(); });
       break;
     case IDC_BUTTON2:
-      if (code == BN_CLICKED) Guarded([this] { form_.Button2Click(); });
+      if (code == BN_CLICKED) Command([this] { form_.Button2Click(); });
       break;
     case IDC_BUTTON3:
-      if (code == BN_CLICKED) Guarded([this] { form_.Button3Click(); });
+      if (code == BN_CLICKED) Command([this] { form_.Button3Click(); });
       break;
     case IDC_BUTTON4:
-      if (code == BN_CLICKED) Guarded([this] { form_.Button4Click(); });
+      if (code == BN_CLICKED) Command([this] { form_.Button4Click(); });
       break;
   }
 }
@@ -293,14 +317,26 @@ void MainWindow::OnDropFiles(HDROP drop) {
     paths.push_back(std::move(path));
   }
   ::DragFinish(drop);
-  if (busy_) return;
-  for (const std::string& path : paths) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    const auto name = path.find_last_of("\\/");
-    if (name != std::string::npos) ::SetCurrentDirectoryA(path.substr(0, name + 1).c_str());
-    Guarded([&] { form_.OpenChosenFile(path); });
+  // One command: a drop that comes while another runs is refused whole.
+  Command([&] {
+    for (const std::string& path : paths) {
+      if (form_.IsClosePending()) return;
+      const DWORD attributes = ::GetFileAttributesA(path.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        continue;
+      const auto name = path.find_last_of("\\/");
+      if (name != std::string::npos) ::SetCurrentDirectoryA(path.substr(0, name + 1).c_str());
+      Guarded([&] { form_.OpenChosenFile(path); });
+    }
+  });
+}
+
+void MainWindow::Command(const std::function<void()>& handler) {
+  {
+    const FocusKept focus;
+    form_.RunCommand([&] { Guarded(handler); });
   }
+  if (form_.IsClosePending() && !form_.IsBusy() && window_ != nullptr) ::DestroyWindow(window_);
 }
 
 // No exception crosses the window procedure into the system's code.
@@ -369,13 +405,19 @@ void MainWindow::SetLabelCaption(const std::string& caption) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool MainWindow::RunOpenDialog(std::string& path) {
-  return open_dialog_.Run(window_, path);
+bool MainWindow::RunOpenDialog(std::vector<std::string>& paths) {
+  const FocusKept focus;
+  return open_dialog_.Run(window_, paths);
 }
 bool MainWindow::RunSaveDialog(std::string& path) {
-  return save_dialog_.Run(window_, path);
+  const FocusKept focus;
+  std::vector<std::string> paths;
+  if (!save_dialog_.Run(window_, paths)) return false;
+  path = paths.front();
+  return true;
 }
 void MainWindow::ShowMessage(const std::string& text) {
+  const FocusKept focus;
   ShowMessageDialog(window_, text);
 }
 std::vector<std::string> MainWindow::CommandLineArguments() const {
@@ -385,15 +427,20 @@ std::string MainWindow::ExecutablePath() const {
   return ModulePath();
 }
 
-void MainWindow::RunJob(const std::function<void(const JobMonitor&)>& work) {
-  busy_ = true;
-  try {
-    RunWithProgress(window_, font_, work);
-  } catch (...) {
-    busy_ = false;
-    throw;
-  }
-  busy_ = false;
+void MainWindow::RunStep(const std::function<void()>& step) {
+  const FocusKept focus;
+  Guarded(step);
+}
+
+void MainWindow::PostToGuiThread(std::function<void()> call) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(call));
+  if (::PostMessageA(window_, kJobCallMessage, 0, reinterpret_cast<LPARAM>(owned.get())))
+    owned.release();
+}
+
+void MainWindow::WaitForJob(Job& job) {
+  const FocusKept focus;
+  WaitWithProgress(window_, font_, job);
 }
 
 }  // namespace tarvok::ui::win32

@@ -39,12 +39,14 @@ class MainWindow final : public WindowPort {
   void ClearLines() override;
   int SelectedIndex() const override;
   void SetLabelCaption(const std::string& caption) override;
-  bool RunOpenDialog(std::string& path) override;
+  bool RunOpenDialog(std::vector<std::string>& paths) override;
   bool RunSaveDialog(std::string& path) override;
   void ShowMessage(const std::string& text) override;
   std::vector<std::string> CommandLineArguments() const override;
   std::string ExecutablePath() const override;
-  void RunJob(const std::function<void(const JobMonitor&)>& work) override;
+  void RunStep(const std::function<void()>& step) override;
+  void PostToGuiThread(std::function<void()> call) override;
+  void WaitForJob(Job& job) override;
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -57,6 +59,10 @@ class MainWindow final : public WindowPort {
   void OnDropFiles(HDROP drop);
   // Runs a handler; a failure that escapes it goes to the error box.
   void Guarded(const std::function<void()>& handler);
+  // Runs a handler as one command, guarded, unless a command runs already;
+  // then the focus goes back where it was, and the window is destroyed when
+  // a close was asked for meanwhile.
+  void Command(const std::function<void()>& handler);
   int Scaled(int pixels) const;
 
   HINSTANCE instance_;
@@ -70,7 +76,6 @@ class MainWindow final : public WindowPort {
   HFONT font_ = nullptr;
   HACCEL shortcuts_ = nullptr;
   int dpi_ = 96;
-  bool busy_ = false;
   FileDialog open_dialog_;
   FileDialog save_dialog_;
   Tfrm_main form_;

@@ -19,20 +19,42 @@ class ProgressWindow {
   ProgressWindow(HWND owner, HFONT font) : owner_(owner), font_(font) {}
   ProgressWindow(const ProgressWindow&) = delete;
   ProgressWindow& operator=(const ProgressWindow&) = delete;
-  ~ProgressWindow() {
-    if (window_) ::DestroyWindow(window_);
+  ~ProgressWindow() { Close(); }
+
+  HWND window() const { return window_; }
+  bool cancelled() const { return cancelled_; }
+  bool open() const { return window_ != nullptr; }
+
+  // Disables the owner and shows the window with the latest progress.
+  void Open(const JobProgress& progress) {
+    ::EnableWindow(owner_, FALSE);
+    Create();
+    Show(progress);
   }
 
-  JobMonitor Monitor() {
-    JobMonitor monitor;
-    monitor.report = [this](const std::string& entry, std::uint64_t done, std::uint64_t total) {
-      Report(entry, done, total);
-    };
-    monitor.cancelled = [this] {
-      Serve();
-      return cancelled_;
-    };
-    return monitor;
+  // The owner is enabled first, so that activation goes back to it and not
+  // to another program's window.
+  void Close() {
+    if (!window_) return;
+    ::EnableWindow(owner_, TRUE);
+    ::SetActiveWindow(owner_);
+    ::DestroyWindow(window_);
+    window_ = nullptr;
+  }
+
+  void Show(const JobProgress& progress) {
+    if (!window_) return;
+    const std::uint64_t done = progress.done, total = progress.total;
+    const int position = total == 0 ? kBarRange : static_cast<int>(done * kBarRange / total);
+    ::SendMessageA(bar_, PBM_SETPOS, position, 0);
+    char bytes[96];
+    std::snprintf(bytes, sizeof bytes, "%.1f of %.1f MiB", done / 1048576.0, total / 1048576.0);
+    const std::string text =
+        (progress.entry.empty() ? std::string() : progress.entry + "\n") + bytes;
+    if (text != shown_) {
+      ::SetWindowTextA(text_, text.c_str());
+      shown_ = text;
+    }
   }
 
  private:
@@ -49,27 +71,7 @@ class ProgressWindow {
     return ::DefWindowProcA(window, message, w, l);
   }
 
-  void Report(const std::string& entry, std::uint64_t done, std::uint64_t total) {
-    if (!window_ && ::GetTickCount64() - start_ >= kShowAfterMs) Open();
-    if (window_) {
-      const int position = total == 0 ? kBarRange : static_cast<int>(done * kBarRange / total);
-      ::SendMessageA(bar_, PBM_SETPOS, position, 0);
-      char bytes[96];
-      std::snprintf(bytes, sizeof bytes, "%.1f of %.1f MiB", done / 1048576.0, total / 1048576.0);
-      const std::string text = (entry.empty() ? std::string() : entry + "\n") + bytes;
-      if (text != shown_) {
-        ::SetWindowTextA(text_, text.c_str());
-        shown_ = text;
-      }
-    }
-    Serve();
-  }
-
-  void Serve() {
-    if (!ServePendingMessages(window_)) cancelled_ = true;
-  }
-
-  void Open() {
+  void Create() {
     static const bool registered = [] {
       WNDCLASSEXA type{};
       type.cbSize = sizeof type;
@@ -121,30 +123,37 @@ class ProgressWindow {
   HWND bar_ = nullptr;
   std::string shown_;
   bool cancelled_ = false;
-  ULONGLONG start_ = ::GetTickCount64();
-};
-
-// Enables the owner again on every way out.
-class OwnerDisabled {
- public:
-  explicit OwnerDisabled(HWND owner) : owner_(owner) { ::EnableWindow(owner_, FALSE); }
-  ~OwnerDisabled() {
-    ::EnableWindow(owner_, TRUE);
-    ::SetActiveWindow(owner_);
-  }
-  OwnerDisabled(const OwnerDisabled&) = delete;
-  OwnerDisabled& operator=(const OwnerDisabled&) = delete;
-
- private:
-  HWND owner_;
 };
 
 }  // namespace
 
-void RunWithProgress(HWND owner, HFONT font, const std::function<void(const JobMonitor&)>& work) {
-  OwnerDisabled disabled(owner);
+void WaitWithProgress(HWND owner, HFONT font, Job& job) {
   ProgressWindow progress(owner, font);
-  work(progress.Monitor());
+  JobProgress latest;
+  bool stopped = job.stopped();
+  job.on_progress = [&](const JobProgress& report) {
+    latest = report;
+    progress.Show(latest);
+  };
+  job.on_stopped = [&stopped] { stopped = true; };
+  const ULONGLONG start = ::GetTickCount64();
+  while (!stopped) {
+    DWORD wait = INFINITE;
+    if (!progress.open()) {
+      const ULONGLONG ran = ::GetTickCount64() - start;
+      if (ran >= kShowAfterMs)
+        progress.Open(latest);
+      else
+        wait = static_cast<DWORD>(kShowAfterMs - ran);
+    }
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+    // A WM_QUIT met here ends the job; the main loop meets it again.
+    if (!ServePendingMessages(progress.window())) job.Cancel();
+    if (progress.cancelled()) job.Cancel();
+  }
+  job.on_progress = nullptr;
+  job.on_stopped = nullptr;
+  progress.Close();
 }
 
 }  // namespace tarvok::ui::win32

@@ -58,11 +58,24 @@ TEST_F(DialogsTest, OpenDialogOffersBothFiltersTheFirstSelectedAndTakesAnExistin
     bool asked = false;
     TypeAndAccept(dialog, "notes.txt", &asked);
   });
-  const std::optional<QString> chosen = dialogs_->RunFileDialog(nullptr, OpenRequest());
+  const std::optional<QStringList> chosen = dialogs_->RunFileDialog(nullptr, OpenRequest());
   EXPECT_EQ(filters, QStringList({"Tarvok packed file (*.tvk)", "Others (*)"}));
   EXPECT_EQ(selected_filter, QStringList({"Tarvok packed file (*.tvk)"}));
-  EXPECT_EQ(mode, QFileDialog::ExistingFile);
-  EXPECT_EQ(chosen, Q(root_ / "notes.txt"));
+  EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+  EXPECT_EQ(chosen, QStringList{Q(root_ / "notes.txt")});
+}
+
+TEST_F(DialogsTest, OpenDialogTakesSeveralFilesInTheOrderGiven) {
+  for (const char* name : {"a.txt", "b.tvk", "c.txt"}) WriteFile(root_ / name, name);
+  const auto watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->setDirectory(Q(root_));
+    bool asked = false;
+    TypeAndAccept(dialog, "\"c.txt\" \"b.tvk\" \"a.txt\"", &asked);
+  });
+  FileDialogRequest request = OpenRequest();
+  request.filters = QStringList{"Others (*)"};
+  EXPECT_EQ(dialogs_->RunFileDialog(nullptr, request),
+            QStringList({Q(root_ / "c.txt"), Q(root_ / "b.tvk"), Q(root_ / "a.txt")}));
 }
 
 TEST_F(DialogsTest, FileDialogStartsWithTheFileChosenLast) {
@@ -94,7 +107,8 @@ TEST_F(DialogsTest, SaveDialogAddsTvkToANameWithoutExtensionAndAsksNoOverwriteQu
       dialog->setDirectory(Q(root_));
       TypeAndAccept(dialog, c.typed, &asked);
     });
-    EXPECT_EQ(dialogs_->RunFileDialog(nullptr, SaveRequest()), Q(root_ / c.yielded)) << c.typed;
+    EXPECT_EQ(dialogs_->RunFileDialog(nullptr, SaveRequest()), QStringList{Q(root_ / c.yielded)})
+        << c.typed;
     EXPECT_FALSE(asked) << c.typed;
   }
 }

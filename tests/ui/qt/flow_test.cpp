@@ -92,6 +92,30 @@ TEST_F(FlowTest, CollectTwoFilesCreateOpenTheResultAndUnpack) {
   EXPECT_TRUE(script_->errors.empty());
 }
 
+// Several files chosen in one Open are taken in the dialog's order, as if
+// opened in turn: the packed file among them is shown, and the file after it
+// starts a new collection.
+TEST_F(FlowTest, SeveralFilesInOneOpenAreTakenInTurn) {
+  const fs::path a = root_ / "src/a.txt", b = root_ / "src/b.bin";
+  const fs::path pack = MakePacked(root_ / "src/pack.tvk", {a});
+  MakeWindow();
+  script_->file_answers = {QStringList{Q(a), Q(pack)}};
+  Click("bt_open");
+  EXPECT_EQ(Lines(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(window_->form().PackedFilePath(), pack.string());
+  script_->file_answers = {QStringList{Q(pack), Q(b), Q(a)}};
+  Click("bt_open");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{b.string(), a.string()}));
+  EXPECT_EQ(LabelText(), "Count: 2");
+  EXPECT_TRUE(window_->form().PackedFilePath().empty());
+  EXPECT_EQ(fs::current_path(), root_ / "src");
+  EXPECT_TRUE(script_->errors.empty());
+  // The next Open starts with the last of them.
+  script_->file_answers = {std::nullopt};
+  Click("bt_open");
+  EXPECT_EQ(script_->file_requests.back().start_file, Q(a));
+}
+
 TEST_F(FlowTest, ClearEmptiesAShownPackedFile) {
   const fs::path pack =
       MakePacked(root_ / "src/pack.tvk", {root_ / "src/a.txt", root_ / "src/b.bin"});

@@ -29,10 +29,18 @@ namespace tarvok::ui::testing {
 
 namespace fs = std::filesystem;
 
+// An answer of a file dialog: one file, several, or cancelled.
+struct FileAnswer {
+  FileAnswer(std::nullopt_t) {}
+  FileAnswer(const QString& file) : files(QStringList{file}) {}
+  FileAnswer(const QStringList& chosen) : files(chosen) {}
+  std::optional<QStringList> files;
+};
+
 // Dialogs answered from a script: file dialogs take their answers in turn,
 // messages and error boxes are recorded.
 struct DialogScript {
-  std::deque<std::optional<QString>> file_answers;
+  std::deque<FileAnswer> file_answers;
   std::vector<FileDialogRequest> file_requests;
   std::vector<QString> messages;
   std::vector<QString> errors;
@@ -44,15 +52,15 @@ class ScriptedDialogs final : public Dialogs {
  public:
   explicit ScriptedDialogs(std::shared_ptr<DialogScript> script) : script_(std::move(script)) {}
 
-  std::optional<QString> RunFileDialog(QWidget*, const FileDialogRequest& request) override {
+  std::optional<QStringList> RunFileDialog(QWidget*, const FileDialogRequest& request) override {
     script_->file_requests.push_back(request);
     if (script_->file_answers.empty()) {
       ADD_FAILURE() << "a file dialog ran that the test did not expect";
       return std::nullopt;
     }
-    std::optional<QString> answer = script_->file_answers.front();
+    FileAnswer answer = script_->file_answers.front();
     script_->file_answers.pop_front();
-    return answer;
+    return answer.files;
   }
   void ShowMessage(QWidget*, const QString& text) override {
     script_->messages.push_back(text);

@@ -1,0 +1,143 @@
+// The window while a job runs on its worker thread: it repaints, takes no
+// other command or drop, and closing it cancels the job and closes it once
+// the job has stopped.
+#include <QDragEnterEvent>
+#include <QMimeData>
+
+#include "tests/ui/qt/window_fixture.h"
+#include "ui/qt/progress_dialog.h"
+
+namespace tarvok::ui::testing {
+namespace {
+
+// Calls `on_paint` at each paint of the watched widget.
+class PaintWatch final : public QObject {
+ public:
+  explicit PaintWatch(std::function<void()> on_paint) : on_paint_(std::move(on_paint)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) on_paint_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> on_paint_;
+};
+
+class JobWindowTest : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    fs::create_directories(root_ / "src");
+    fs::create_directories(root_ / "out");
+  }
+
+  // A sparse file of 1 GiB: long to pack, no disk used.
+  fs::path MakeBig() {
+    const fs::path big = root_ / "src/big.bin";
+    { std::ofstream make(big, std::ios::binary); }
+    fs::resize_file(big, std::uintmax_t{1} << 30);
+    return big;
+  }
+
+  std::vector<fs::path> FilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+    return files;
+  }
+};
+
+// A click queued and a drop offered while Create runs are refused, the window
+// repaints meanwhile, and a close cancels the job and closes the window once
+// it has stopped, leaving the old target.
+TEST_F(JobWindowTest, DuringAJobTheWindowRepaintsRefusesCommandsAndClosesAfterIt) {
+  const fs::path big = MakeBig();
+  const fs::path target = root_ / "out/target.tvk";
+  WriteFile(target, "the packed file as it was");
+  MainWindow& window = MakeWindow();
+  // No progress dialog: the main window itself is what the user reaches.
+  window.SetProgressDelay(std::chrono::minutes(10));
+  script_->file_answers = {Q(big), Q(target)};
+  Click("bt_open");
+
+  bool busy_at_start = false;
+  bool drop_accepted = true;
+  bool painted_during_job = false;
+  PaintWatch paints([&] {
+    if (!window.form().IsBusy() || painted_during_job) return;
+    painted_during_job = true;
+    // After the click that waits in the queue: close, as the close box does.
+    QMetaObject::invokeMethod(&window, "close", Qt::QueuedConnection);
+  });
+  window.installEventFilter(&paints);
+  QTimer::singleShot(0, &window, [&] {
+    busy_at_start = window.form().IsBusy();
+    QMimeData data;
+    data.setData("text/uri-list", "file://" + QByteArray::fromStdString(big.string()) + "\r\n");
+    QDragEnterEvent enter(QPoint(200, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    drop_accepted = enter.isAccepted();
+    // Clear, clicked from the event queue as a late click or a shortcut is.
+    QMetaObject::invokeMethod(Control<QPushButton>("Button2"), "click", Qt::QueuedConnection);
+    window.update();
+  });
+  Click("bt_create");
+
+  EXPECT_TRUE(busy_at_start);
+  EXPECT_FALSE(drop_accepted);
+  EXPECT_TRUE(painted_during_job);
+  // Clear did not run, inside the job or after it.
+  EXPECT_EQ(Lines(), std::vector<std::string>{big.string()});
+  EXPECT_EQ(LabelText(), "Count: 1");
+  // Cancelled: silent, and the target as it was.
+  EXPECT_TRUE(script_->messages.empty());
+  EXPECT_TRUE(script_->errors.empty());
+  ASSERT_EQ(fs::file_size(target), 25u);
+  EXPECT_EQ(ReadFile(target), "the packed file as it was");
+  EXPECT_EQ(FilesIn(root_ / "out"), std::vector<fs::path>{target});
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(window.form().IsBusy());
+}
+
+// With no job the close box closes at once.
+TEST_F(JobWindowTest, WithoutACommandTheWindowClosesAtOnce) {
+  MainWindow& window = MakeWindow();
+  EXPECT_TRUE(window.close());
+  EXPECT_FALSE(window.isVisible());
+}
+
+// Cut all cancelled in the progress dialog keeps the entries it completed.
+TEST_F(JobWindowTest, CancelledCutAllKeepsTheCompleteEntries) {
+  WriteFile(root_ / "src/first.txt", "first entry\n");
+  const fs::path big = root_ / "src/second.bin";
+  { std::ofstream make(big, std::ios::binary); }
+  fs::resize_file(big, std::uintmax_t{256} << 20);
+  const fs::path pack = MakePacked(root_ / "src/pack.tvk", {root_ / "src/first.txt", big});
+  fs::remove(big);
+  MainWindow& window = MakeWindow({pack.string()});
+  window.SetProgressDelay(std::chrono::milliseconds(0));
+  fs::current_path(root_ / "out");
+
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || dialog->findChild<QLabel*>("EntryName")->text() != "second.bin")
+      return;
+    watch.stop();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  watch.start(0);
+  Click("Button1");
+
+  EXPECT_FALSE(watch.isActive());
+  EXPECT_TRUE(script_->messages.empty());
+  EXPECT_EQ(FilesIn(root_ / "out"), std::vector<fs::path>{root_ / "out/first.txt"});
+  EXPECT_EQ(ReadFile(root_ / "out/first.txt"), "first entry\n");
+  // No reset: the packed file is still shown.
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"first.txt", "second.bin"}));
+  EXPECT_TRUE(window.findChildren<ProgressDialog*>().isEmpty());
+}
+
+}  // namespace
+}  // namespace tarvok::ui::testing

@@ -1,0 +1,141 @@
+#include "ui/job.h"
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "ui/main.h"
+
+namespace tarvok::ui {
+
+// What the worker and the GUI thread share. The window's wake-up calls hold
+// it too, so a late one finds it even after the Job is gone.
+struct Job::Shared {
+  WindowPort& window;
+  std::atomic<bool> cancel{false};
+
+  std::mutex mutex;
+  // Guarded by mutex.
+  std::vector<std::function<void()>> queue;
+  bool wake_posted = false;
+  bool progress_queued = false;
+  JobProgress progress;
+  std::exception_ptr failure;
+
+  // The GUI thread's alone.
+  Job* owner = nullptr;
+  bool stopped = false;
+
+  explicit Shared(WindowPort& w) : window(w) {}
+
+  // Any thread; the caller holds the lock.
+  void Push(std::unique_lock<std::mutex>& lock, std::shared_ptr<Shared> self,
+            std::function<void()> call) {
+    queue.push_back(std::move(call));
+    if (wake_posted) return;
+    wake_posted = true;
+    lock.unlock();
+    window.PostToGuiThread([self = std::move(self)] { self->Deliver(); });
+  }
+
+  // GUI thread: makes the calls that wait, in the order sent.
+  void Deliver() {
+    std::vector<std::function<void()>> calls;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      calls.swap(queue);
+      wake_posted = false;
+    }
+    for (std::function<void()>& call : calls) {
+      if (owner == nullptr) return;
+      try {
+        call();
+      } catch (...) {
+        // The work stops, and the first failure is the job's.
+        cancel = true;
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  }
+};
+
+Job::Job(WindowPort& window, Work work) : shared_(std::make_shared<Shared>(window)) {
+  shared_->owner = this;
+  monitor_.cancelled = [shared = shared_.get()] { return shared->cancel.load(); };
+  monitor_.report = [this, shared = shared_.get()](const std::string& entry, std::uint64_t done,
+                                                   std::uint64_t total) {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    // The engine's closing report names no entry: the last name stays.
+    if (!entry.empty()) shared->progress.entry = entry;
+    shared->progress.done = done;
+    shared->progress.total = total;
+    if (shared->progress_queued) return;
+    shared->progress_queued = true;
+    shared->Push(lock, shared_, [this, shared] {
+      JobProgress progress;
+      {
+        const std::lock_guard<std::mutex> progress_lock(shared->mutex);
+        shared->progress_queued = false;
+        progress = shared->progress;
+      }
+      if (on_progress) on_progress(progress);
+    });
+  };
+  worker_ = std::thread([this, work = std::move(work)] {
+    std::exception_ptr failure;
+    try {
+      work(*this);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    if (failure && !shared_->failure) shared_->failure = failure;
+    // The last call of all.
+    shared_->Push(lock, shared_, [this] {
+      shared_->stopped = true;
+      if (on_stopped) on_stopped();
+    });
+  });
+}
+
+Job::~Job() {
+  shared_->cancel = true;
+  if (worker_.joinable()) worker_.join();
+  shared_->owner = nullptr;
+}
+
+void Job::SendToGui(std::function<void()> call) {
+  std::unique_lock<std::mutex> lock(shared_->mutex);
+  shared_->Push(lock, shared_, std::move(call));
+}
+
+void Job::Cancel() {
+  shared_->cancel = true;
+}
+
+bool Job::cancel_requested() const {
+  return shared_->cancel;
+}
+
+bool Job::stopped() const {
+  return shared_->stopped;
+}
+
+void Job::Finish() {
+  if (worker_.joinable()) worker_.join();
+  // Calls still waiting are made now, in their order; the view has stopped
+  // watching.
+  on_progress = nullptr;
+  on_stopped = nullptr;
+  shared_->Deliver();
+  std::exception_ptr failure;
+  {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    failure = shared_->failure;
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace tarvok::ui

@@ -1,0 +1,71 @@
+// Engine work on a worker thread while the GUI thread goes on serving the
+// window. Written once for every window toolkit: a view only wakes its GUI
+// thread when the job asks (WindowPort::PostToGuiThread) and serves its
+// events until the job has stopped (WindowPort::WaitForJob).
+//
+// Everything the work hands to the GUI thread (the listing's notifications,
+// the progress, the end) goes through one queue of the job, so it arrives in
+// the order sent, and the end arrives last.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/packed_file.h"
+
+namespace tarvok::ui {
+
+class WindowPort;
+
+// The latest progress report of a job: the entry named last, and the bytes
+// done of the total.
+struct JobProgress {
+  std::string entry;
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+};
+
+class Job {
+ public:
+  // Runs on the worker thread. It passes monitor() to the engine routine and
+  // hands the calls that must run on the GUI thread to SendToGui().
+  using Work = std::function<void(Job& job)>;
+
+  // Starts the work on a worker thread at once.
+  Job(WindowPort& window, Work work);
+  // Cancels work that still runs and waits for it.
+  ~Job();
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  // ---- the worker's side
+  const JobMonitor& monitor() const { return monitor_; }
+  // Makes `call` on the GUI thread, after every call sent before it.
+  void SendToGui(std::function<void()> call);
+
+  // ---- the GUI thread's side
+  // As the progress dialog's Cancel: the monitor answers cancelled from now on.
+  void Cancel();
+  bool cancel_requested() const;
+  // The work has ended and every call it sent has been made.
+  bool stopped() const;
+  // Called on the GUI thread at each new progress report, and once when the
+  // job has stopped. The view sets them before it serves its events.
+  std::function<void(const JobProgress&)> on_progress;
+  std::function<void()> on_stopped;
+  // Once stopped: the failure of the work, or of a call it sent, leaves here.
+  void Finish();
+
+ private:
+  struct Shared;
+
+  std::shared_ptr<Shared> shared_;
+  JobMonitor monitor_;
+  std::thread worker_;
+};
+
+}  // namespace tarvok::ui
