@@ -1,5 +1,6 @@
 // Entry sizes as decimal text, and the lenient conversion by which a reader
 // turns a size text back into a number.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "shell/freedesktop_registry.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "shell/desktop_tools.h"

@@ -1,5 +1,7 @@
 #include "ui/qt/dialogs.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>

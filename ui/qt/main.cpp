@@ -1,6 +1,7 @@
 // The program entry: the application, titled "Tarvok", and its one window;
 // the process ends with code 0 once the window is closed.
 #include <QApplication>
+#include <utility>
 
 #include "engine/partial_file.h"
 #include "shell/association.h"
