@@ -1,8 +1,10 @@
 // Writing a packed file: the PackJob is filled and checked from the list lines
 // first, so every source has been opened and measured, and everything the
 // format cannot hold refused, before the target is touched.
+#include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/file_io.h"
@@ -42,6 +44,17 @@ void CopySource(io::File& source, io::File& target, std::uint64_t size, const Jo
     ReportProgress(monitor, entry, done, total);
     if (got < want) throw EInOutError("Read beyond end of file", 0, source.path());
   }
+}
+
+// A job is read slot by slot up to its count: every table must hold a slot
+// for each entry, so that none is read past its end.
+void RefuseIncompleteJob(const PackJob& job) {
+  const std::size_t count = job.count;
+  if (job.entry_names.size() != count || job.source_paths.size() != count ||
+      job.sizes.size() != count || job.header_lengths.size() != count ||
+      job.source_ids.size() != count)
+    throw ERefused("The packing job does not describe its " + std::to_string(count) +
+                   " entries");
 }
 
 void RefuseSourceAsTarget(const PackJob& job, const std::string& target_id,
@@ -131,6 +144,7 @@ void ComputeHeaderLengths(PackJob& job) {
 }
 
 void PackFiles(const PackJob& job, const std::string& target, const JobMonitor& monitor) {
+  RefuseIncompleteJob(job);
   try {
     // A link is followed, as writing through it would. Failures name the
     // target as it was given.
@@ -152,6 +166,7 @@ void PackFiles(const PackJob& job, const std::string& target, const JobMonitor& 
 }
 
 void PackFiles(const PackJob& job, io::File& sink, const JobMonitor& monitor) {
+  RefuseIncompleteJob(job);
   try {
     RefuseSourceAsTarget(job, sink.Identity(), sink.path());
     WriteEntries(job, sink, monitor);

@@ -3,7 +3,9 @@
 // with no temporary file behind.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/packed_file.h"
@@ -169,6 +171,38 @@ TEST_F(PackFailure, SourceThatGrewAfterMeasuringIsStoredAtItsMeasuredSize) {
   WriteFile("b.bin", "more");
   PackFiles(job, "grown.tvk");
   EXPECT_EQ(ReadFile("grown.tvk"), kExampleBytes);
+}
+
+TEST_F(PackFailure, JobWhoseTablesDisagreeWithItsCountIsRefused) {
+  // Each case leaves out what one of the filling routines would have done.
+  const std::vector<std::pair<const char*, std::function<void(PackJob&)>>> cases = {
+      {"no sizes measured", [](PackJob& job) { job.sizes.clear(); }},
+      {"no identities", [](PackJob& job) { job.source_ids.clear(); }},
+      {"a name short", [](PackJob& job) { job.entry_names.pop_back(); }},
+      {"a path short", [](PackJob& job) { job.source_paths.pop_back(); }},
+      {"no header lengths", [](PackJob& job) { job.header_lengths.clear(); }},
+      {"a count too high", [](PackJob& job) { job.count = 3; }},
+  };
+  for (const auto& [label, spoil] : cases) {
+    SCOPED_TRACE(label);
+    PackJob job;
+    const std::vector<std::string> lines = {"a.txt", "b.bin"};
+    CollectEntryNames(lines, job);
+    CollectSourcePaths(lines, job);
+    MeasureSourceSizes(job);
+    ComputeHeaderLengths(job);
+    spoil(job);
+    for (const std::string target : {"old.tvk", "new.tvk"}) {
+      try {
+        PackFiles(job, target);
+        ADD_FAILURE() << "packed";
+      } catch (const ERefused& error) {
+        EXPECT_EQ(error.message(), "The packing job does not describe its " +
+                                       std::to_string(job.count) + " entries");
+      }
+      ExpectUnchanged();
+    }
+  }
 }
 
 TEST_F(PackFailure, CancelledPackingLeavesNothing) {
