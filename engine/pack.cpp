@@ -53,8 +53,7 @@ void RefuseIncompleteJob(const PackJob& job) {
   if (job.entry_names.size() != count || job.source_paths.size() != count ||
       job.sizes.size() != count || job.header_lengths.size() != count ||
       job.source_ids.size() != count)
-    throw ERefused("The packing job does not describe its " + std::to_string(count) +
-                   " entries");
+    throw ERefused("The packing job does not describe its " + std::to_string(count) + " entries");
 }
 
 void RefuseSourceAsTarget(const PackJob& job, const std::string& target_id,

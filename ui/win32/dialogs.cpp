@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "ui/win32/shown_line.h"
 #include "ui/win32/chosen_files.h"
+#include "ui/win32/shown_line.h"
 
 namespace tarvok::ui::win32 {
 namespace {
