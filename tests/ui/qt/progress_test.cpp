@@ -75,7 +75,9 @@ TEST_F(ProgressTest, CancelledCreateLeavesTheTargetAsItWas) {
 }
 
 TEST_F(ProgressTest, UncancelledWorkShowsProgressAndFinishes) {
-  WriteFile(root_ / "src/one.bin", std::string(300000, 'x'));
+  // Large enough that the work outlasts the window's first round of events,
+  // where the dialog is shown; smaller work can end before it.
+  WriteFile(root_ / "src/one.bin", std::string(48 << 20, 'x'));
   WriteFile(root_ / "src/two.bin", std::string(200000, 'y'));
   const fs::path pack =
       MakePacked(root_ / "src/pack.tvk", {root_ / "src/one.bin", root_ / "src/two.bin"});
