@@ -18,6 +18,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Stopped from outside: the clean-up runs as on any exit.
+trap 'exit 1' HUP INT TERM
 fail() {
   echo "FAIL: $*" >&2
   exit 1
