@@ -9,6 +9,7 @@
 set -euo pipefail
 tarvok=$(realpath "$1") tvk=$(realpath "$2") drop_target=$(realpath "$3")
 
+# shellcheck source-path=SCRIPTDIR source=xvfb_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh" tarvok-drag
 target_pid="" app_pid=""
 stop_at_exit=(app_pid target_pid)

@@ -6,6 +6,7 @@
 set -euo pipefail
 tarvok=$(realpath "$1") tvk=$(realpath "$2") close_window=$(realpath "$3")
 
+# shellcheck source-path=SCRIPTDIR source=xvfb_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh" tarvok-xvfb
 app_pid=""
 stop_at_exit=(app_pid)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that run the built program in an X server of their
 # own: makes the scratch folder $work, starts Xvfb on a display number of the
 # server's own choosing (so that parallel runs never meet) and points the
@@ -12,7 +13,7 @@ stop_at_exit=()
 cleanup() {
   local name
   for name in "${stop_at_exit[@]}" xvfb_pid; do
-    [ -n "${!name}" ] && kill "${!name}" 2>/dev/null || true
+    if [ -n "${!name}" ]; then kill "${!name}" 2>/dev/null || true; fi
   done
   wait 2>/dev/null || true
   rm -rf "$work"
