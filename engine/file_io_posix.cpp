@@ -196,7 +196,7 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
   const int out = static_cast<int>(handle_);
   std::size_t done = 0;
   // The kernel's file-to-file copy; it falls back to plain reads and writes
-  // where the file systems do not offer it.
+  // where the file systems do not offer it or where it fails.
   bool kernel_copy = true;
   // Page-aligned, which the kernel copies into and out of markedly faster.
   std::unique_ptr<char, decltype(&std::free)> block(nullptr, &std::free);
@@ -212,14 +212,11 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
       }
       if (got == 0) return done;
       if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
-          errno != EBADF) {
-        // A failure on the writing side belongs to this file, else to the
-        // source.
-        const int error = errno;
-        if (error == ENOSPC || error == EDQUOT || error == EFBIG) Raise(error, path_);
-        Raise(error, source.path_);
-      }
+      // A full disk and a file grown to its size limit are this file's.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) Raise(errno, path_);
+      // Any other failure may be either file's, as may file systems that do
+      // not offer the copy: the rest goes by plain reads and writes, each of
+      // which fails naming its own file.
       kernel_copy = false;
     }
     if (!block) {
