@@ -38,25 +38,29 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-[[noreturn]] void Raise(int error, const std::string& path) {
+EInOutError FailureOf(int error, const std::string& path) {
   switch (error) {
     case ENOENT:
       // A missing file in an existing folder, or a missing folder.
-      if (IsFolder(FolderOf(path))) throw EInOutError("File not found", error, path);
-      throw EInOutError("Invalid filename", error, path);
+      if (IsFolder(FolderOf(path))) return EInOutError("File not found", error, path);
+      return EInOutError("Invalid filename", error, path);
     case ENOTDIR:
-      throw EInOutError("Invalid filename", error, path);
+      return EInOutError("Invalid filename", error, path);
     case EACCES:
     case EPERM:
     case EROFS:
     case ETXTBSY:
-      throw EInOutError("File access denied", error, path);
+      return EInOutError("File access denied", error, path);
     case EMFILE:
     case ENFILE:
-      throw EInOutError("Too many open files", error, path);
+      return EInOutError("Too many open files", error, path);
     default:
-      throw EInOutError("I/O error " + std::to_string(error), error, path);
+      return EInOutError("I/O error " + std::to_string(error), error, path);
   }
+}
+
+[[noreturn]] void Raise(int error, const std::string& path) {
+  throw FailureOf(error, path);
 }
 
 // Opens `name` in the folder `dir` with O_NONBLOCK, so that a FIFO never
@@ -254,11 +258,7 @@ Folder Folder::Open(const std::string& path) {
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
   const int fd = ::open(path.empty() ? "." : path.c_str(), kFlags);
-  if (fd < 0) {
-    // A missing folder is a folder on the path that does not exist.
-    if (errno == ENOENT) throw EInOutError("Invalid filename", errno, path);
-    Raise(errno, path);
-  }
+  if (fd < 0) throw FolderFailure(errno, path);
   return Folder(fd, path);
 }
 
@@ -427,6 +427,12 @@ void CheckWritable(const std::string& path, const std::string& shown) {
 
 void RaiseRefusedRead(const std::string& path) {
   Raise(EINVAL, path);
+}
+
+EInOutError FolderFailure(int code, const std::string& path) {
+  // A missing folder is a folder on the path that does not exist.
+  if (code == ENOENT) return EInOutError("Invalid filename", code, path);
+  return FailureOf(code, path);
 }
 
 namespace {
