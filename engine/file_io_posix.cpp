@@ -121,6 +121,20 @@ std::string IdentityText(const struct stat& st) {
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
+// The descriptor of a File or a Folder, which holds one at a time: closed
+// with its holder, or handed on with its path to another.
+void CloseHeld(std::intptr_t handle) {
+  if (handle >= 0) ::close(static_cast<int>(handle));
+}
+
+void HandOn(std::intptr_t& from_handle, std::string& from_path, std::intptr_t& to_handle,
+            std::string& to_path) {
+  if (&from_handle == &to_handle) return;
+  CloseHeld(to_handle);
+  to_handle = std::exchange(from_handle, -1);
+  to_path = std::move(from_path);
+}
+
 }  // namespace
 
 File File::OpenRead(const std::string& path) {
@@ -129,22 +143,17 @@ File File::OpenRead(const std::string& path) {
   return File(fd, path);
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = -1;
+File::File(File&& other) noexcept {
+  HandOn(other.handle_, other.path_, handle_, path_);
 }
 
 File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = -1;
-  }
+  HandOn(other.handle_, other.path_, handle_, path_);
   return *this;
 }
 
 File::~File() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  CloseHeld(handle_);
 }
 
 bool File::is_open() const {
@@ -262,22 +271,17 @@ Folder Folder::Open(const std::string& path) {
   return Folder(fd, path);
 }
 
-Folder::Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = -1;
+Folder::Folder(Folder&& other) noexcept {
+  HandOn(other.handle_, other.path_, handle_, path_);
 }
 
 Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = -1;
-  }
+  HandOn(other.handle_, other.path_, handle_, path_);
   return *this;
 }
 
 Folder::~Folder() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  CloseHeld(handle_);
 }
 
 std::string Folder::PathOf(const std::string& name) const {

@@ -91,6 +91,22 @@ std::string IdentityText(HANDLE handle, const std::string& path) {
   return text;
 }
 
+// The identity of the file at `path` (as File::Identity), or empty when there
+// is none. No access is asked: enough to read the file's information, also of
+// a file that others hold open. `flags` are those of the open.
+std::string IdentityAt(const std::string& path, DWORD flags) {
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::string identity;
+  try {
+    identity = IdentityText(handle, path);
+  } catch (const EInOutError&) {
+  }
+  ::CloseHandle(handle);
+  return identity;
+}
+
 std::uint64_t Position(HANDLE handle, const std::string& path) {
   LARGE_INTEGER zero{};
   LARGE_INTEGER position{};
@@ -236,18 +252,7 @@ std::string Folder::PathOf(const std::string& name) const {
 }
 
 std::string Folder::IdentityOf(const std::string& name) const {
-  const std::string path = PathOf(name);
-  const HANDLE handle =
-      ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
-  std::string identity;
-  try {
-    identity = IdentityText(handle, path);
-  } catch (const EInOutError&) {
-  }
-  ::CloseHandle(handle);
-  return identity;
+  return IdentityAt(PathOf(name), FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 File Folder::Create(const std::string& name) const {
@@ -330,18 +335,7 @@ void Replacement::Commit() {
 }
 
 std::string IdentityOf(const std::string& path) {
-  // No access asked: enough to read the file's information, also of a file
-  // that others hold open.
-  const HANDLE handle = ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
-  std::string identity;
-  try {
-    identity = IdentityText(handle, path);
-  } catch (const EInOutError&) {
-  }
-  ::CloseHandle(handle);
-  return identity;
+  return IdentityAt(path, FILE_FLAG_BACKUP_SEMANTICS);
 }
 
 bool Exists(const std::string& path) {
