@@ -90,6 +90,25 @@ class FormTest : public ::testing::Test {
     return names;
   }
 
+  // Everything below the test's folder, at every depth: a file by its path
+  // relative to the folder with its content, a folder by its path and "/".
+  std::map<std::string, std::string> TreeContents() const {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      const std::string name = fs::relative(entry.path(), root_).generic_string();
+      if (entry.is_directory())
+        contents[name + "/"] = "";
+      else
+        contents[name] = ReadFile(entry.path());
+    }
+    return contents;
+  }
+  // Takes the sample files of five.tvk's entries away, so that an entry
+  // unpacked anywhere in the test's folder shows as a new file.
+  void RemoveFiveSources() const {
+    for (const std::string& name : kFiveNames) fs::remove(root_ / name);
+  }
+
   // Mode "none shown" with one.txt and two.txt collected.
   void StartCollecting() {
     form.FormCreate();
