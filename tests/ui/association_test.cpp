@@ -53,14 +53,9 @@ TEST_F(AssociationTest, RegistrateTwiceLeavesTheSameValues) {
   EXPECT_EQ(registry->accessors_opened, 2);
 }
 
-// The rows of the registration as Registrate writes them for ExePath
-// "/opt/tarvok/bin/tarvok", with the keys on their paths.
+// Rows 1 and 2 of the registration as Registrate writes them.
 const Keys kRow1 = {{".tvk", "file TVK"}};
 const Keys kRow2 = {{"file TVK", "Files packed by Bandro"}};
-const Keys kRow3 = {{"file TVK\\DefaultIcon", "/opt/tarvok/bin/tarvok, 1"}};
-const Keys kRow4 = {{"file TVK\\Shell", std::nullopt},
-                    {"file TVK\\Shell\\Open", std::nullopt},
-                    {"file TVK\\Shell\\Open\\Command", "\"/opt/tarvok/bin/tarvok\" \"%1\""}};
 
 Keys Joined(std::initializer_list<Keys> parts) {
   Keys keys;

@@ -43,9 +43,9 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     for (const std::string& name : kFiveNames) WriteFile(name, name + " data");
     for (const char* name : {"one.txt", "two.txt", "three.txt"}) WriteFile(name, name);
-    fs::create_directory(root_ / "other_src");
+    scratch_.MakeFolder("other_src");
     for (const std::string& name : kOtherNames) WriteFile("other_src/" + name, name + " bytes");
-    fs::create_directory(root_ / "out");
+    scratch_.MakeFolder("out");
 
     five_ = MakePacked("five.tvk", Paths(kFiveNames));
     other_ = MakePacked("other.tvk", {Path("other_src/x.bin"), Path("other_src/y.bin")});
