@@ -1,6 +1,8 @@
 // Registrate and Unregistrate behind Button3 and Button4.
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,19 +53,103 @@ TEST_F(AssociationTest, RegistrateTwiceLeavesTheSameValues) {
   EXPECT_EQ(registry->accessors_opened, 2);
 }
 
-TEST_F(AssociationTest, RefusedWriteReachesTheErrorBox) {
+// Rows 1 and 2 of the registration as Registrate writes them.
+const Keys kRow1 = {{".tvk", "file TVK"}};
+const Keys kRow2 = {{"file TVK", "Files packed by Bandro"}};
+
+Keys Joined(std::initializer_list<Keys> parts) {
+  Keys keys;
+  for (const Keys& part : parts) keys.insert(part.begin(), part.end());
+  return keys;
+}
+
+// A row that cannot be written stops Registrate there: the error box shows
+// why, the rows before stay, the later rows are never tried.
+struct RegistrateFailure {
+  const char* name;
+  Keys before;
+  std::set<std::string> unopenable;
+  std::set<std::string> unwritable;
+  std::string error;
+  // The keys given to OpenKey, in order.
+  std::vector<std::string> tried;
+  Keys after;
+};
+
+void PrintTo(const RegistrateFailure& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RegistrateFailureTest : public AssociationTest,
+                              public ::testing::WithParamInterface<RegistrateFailure> {};
+
+TEST_P(RegistrateFailureTest, StopsAtTheRowThatFails) {
+  const RegistrateFailure& c = GetParam();
+  registry->keys = c.before;
+  registry->unopenable = c.unopenable;
+  registry->unwritable = c.unwritable;
   form.FormCreate();
-  registry->refuse_writes = true;
   try {
     form.Button3Click();
     FAIL() << "Registrate succeeded";
   } catch (const ERegistryException& error) {
-    EXPECT_STREQ(error.what(), "Failed to set data for ''");
+    EXPECT_STREQ(error.what(), c.error.c_str());
   }
   EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(registry->open_requests, c.tried);
+  EXPECT_EQ(registry->keys, c.after);
+  EXPECT_EQ(registry->accessors_opened, 1);
   EXPECT_EQ(registry->accessors_alive, 0);
   EXPECT_FALSE(registry->key_left_open);
 }
+
+const std::vector<std::string> kRowKeys = {".tvk", "file TVK", "file TVK\\DefaultIcon",
+                                           "file TVK\\Shell\\Open\\Command"};
+const std::vector<std::string> kRowKeysTo1(kRowKeys.begin(), kRowKeys.begin() + 1);
+const std::vector<std::string> kRowKeysTo3(kRowKeys.begin(), kRowKeys.begin() + 3);
+
+const RegistrateFailure kRegistrateFailures[] = {
+    {"Row1Unopenable",
+     {},
+     {".tvk"},
+     {},
+     "Failed to create the registry key '.tvk'",
+     kRowKeysTo1,
+     {}},
+    {"Row3Unopenable",
+     {},
+     {"file TVK\\DefaultIcon"},
+     {},
+     "Failed to create the registry key 'file TVK\\DefaultIcon'",
+     kRowKeysTo3,
+     Joined({kRow1, kRow2})},
+    {"Row1Unwritable",
+     {},
+     {},
+     {".tvk"},
+     "Failed to set data for ''",
+     kRowKeysTo1,
+     {{".tvk", std::nullopt}}},
+    // The failing row's key is created, without a value.
+    {"Row3Unwritable",
+     {},
+     {},
+     {"file TVK\\DefaultIcon"},
+     "Failed to set data for ''",
+     kRowKeysTo3,
+     Joined({kRow1, kRow2, {{"file TVK\\DefaultIcon", std::nullopt}}})},
+    // An existing key keeps the value it had.
+    {"Row3UnwritableKeepsOldValue",
+     {{"file TVK\\DefaultIcon", "old.exe, 0"}},
+     {},
+     {"file TVK\\DefaultIcon"},
+     "Failed to set data for ''",
+     kRowKeysTo3,
+     Joined({kRow1, kRow2, {{"file TVK\\DefaultIcon", "old.exe, 0"}}})},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RegistrateFailureTest, ::testing::ValuesIn(kRegistrateFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct UnregistrateCase {
   const char* name;
@@ -112,6 +198,69 @@ const UnregistrateCase kUnregistrateCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, UnregistrateTest, ::testing::ValuesIn(kUnregistrateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A registration that exists but cannot be removed is a failure: the error
+// box says which key stays. Subkeys removed before the failure stay removed.
+struct UnregistrateFailure {
+  const char* name;
+  std::set<std::string> undeletable;
+  std::string error;
+  Keys after;
+};
+
+void PrintTo(const UnregistrateFailure& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnregistrateFailureTest : public AssociationTest,
+                                public ::testing::WithParamInterface<UnregistrateFailure> {};
+
+TEST_P(UnregistrateFailureTest, NamesTheKeyThatStays) {
+  const UnregistrateFailure& c = GetParam();
+  registry->keys = kRegistered;
+  registry->undeletable = c.undeletable;
+  form.FormCreate();
+  try {
+    form.Button4Click();
+    FAIL() << "Unregistrate succeeded";
+  } catch (const ERegistryException& error) {
+    EXPECT_STREQ(error.what(), c.error.c_str());
+  }
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(registry->keys, c.after);
+  EXPECT_EQ(registry->accessors_opened, 1);
+  EXPECT_EQ(registry->accessors_alive, 0);
+}
+
+const UnregistrateFailure kUnregistrateFailures[] = {
+    // "file TVK" is not touched.
+    {"ExtensionKey",
+     {".tvk"},
+     "Failed to remove the registry key '.tvk'",
+     {{".tvk", "file TVK"},
+      {"file TVK", "Files packed by Bandro"},
+      {"file TVK\\DefaultIcon", "/opt/tarvok/bin/tarvok, 1"},
+      {"file TVK\\Shell", std::nullopt},
+      {"file TVK\\Shell\\Edit", "other verb"},
+      {"file TVK\\Shell\\Open", std::nullopt},
+      {"file TVK\\Shell\\Open\\Command", "\"/opt/tarvok/bin/tarvok\" \"%1\""},
+      {"txtfile", "Text"}}},
+    {"TypeKey",
+     {"file TVK"},
+     "Failed to remove the registry key 'file TVK'",
+     {{"file TVK", "Files packed by Bandro"}, {"txtfile", "Text"}}},
+    {"SubkeyOfTypeKey",
+     {"file TVK\\Shell\\Open\\Command"},
+     "Failed to remove the registry key 'file TVK'",
+     {{"file TVK", "Files packed by Bandro"},
+      {"file TVK\\Shell", std::nullopt},
+      {"file TVK\\Shell\\Open", std::nullopt},
+      {"file TVK\\Shell\\Open\\Command", "\"/opt/tarvok/bin/tarvok\" \"%1\""},
+      {"txtfile", "Text"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, UnregistrateFailureTest, ::testing::ValuesIn(kUnregistrateFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Neither command touches the list, the label or the shown packed file.

@@ -1,5 +1,6 @@
 // What a failing command leaves in the window state. Failures are not caught
 // by the commands: they leave the handler for the application's error box.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,50 +115,97 @@ TEST_F(FormTest, CommandsWorkOnThePathOfAFailedListing) {
   ExpectState(cut, {"alpha"}, "Count: 5", 2);
 }
 
-TEST_F(FormTest, FailedCutAllKeepsStateAndWrittenEntries) {
-  StartShowingFive();
-  // Removed first: MinGW's copy_file does not overwrite.
-  const std::string cut = MakeCutFive("cut.tvk", "charlie");
-  fs::remove(five_);
-  fs::copy_file(cut, five_);
-  fs::current_path(root_ / "out");
-  EXPECT_THROW(form.Button1Click(), EInOutError);
-  EXPECT_TRUE(window.messages.empty());
-  ExpectState(five_, kFiveNames, "Count: 5", 5);
-  EXPECT_EQ(FilesIn(root_ / "out"), (std::vector<std::string>{"alpha", "bravo"}));
+// A command whose engine work fails shows no message of its own and leaves
+// the window state as it stood; what it had written stays.
+enum class Damage {
+  kFiveCutInCharlie,  // five.tvk ends two bytes into the name "charlie"
+  kFiveRemoved,       // five.tvk is gone
+  kTwoRemoved         // the collected two.txt is gone
+};
+enum class Command { kCutAll, kCutSelected, kCreate };
+
+struct FailedCommand {
+  const char* name;
+  bool shown;  // five.tvk shown, or one.txt and two.txt collected
+  int selected;
+  Damage damage;
+  Command command;
+  const char* error;
+  // The files in the working directory "out" afterwards, with their content.
+  std::map<std::string, std::string> written;
+};
+
+void PrintTo(const FailedCommand& c, std::ostream* out) {
+  *out << c.name;
 }
 
-TEST_F(FormTest, FailedCutSelectedKeepsState) {
-  StartShowingFive();
-  fs::remove(five_);
-  window.selected = 3;
+class FailedCommandTest : public FormTest, public ::testing::WithParamInterface<FailedCommand> {};
+
+TEST_P(FailedCommandTest, KeepsTheState) {
+  const FailedCommand& c = GetParam();
+  if (c.shown)
+    StartShowingFive();
+  else
+    StartCollecting();
+  window.selected = c.selected;
+  switch (c.damage) {
+    case Damage::kFiveCutInCharlie: {
+      const std::string cut = MakeCutFive("cut.tvk", "charlie");
+      // Removed first: MinGW's copy_file does not overwrite.
+      fs::remove(five_);
+      fs::copy_file(cut, five_);
+      break;
+    }
+    case Damage::kFiveRemoved:
+      fs::remove(five_);
+      break;
+    case Damage::kTwoRemoved:
+      fs::remove(Path("two.txt"));
+      break;
+  }
   fs::current_path(root_ / "out");
+  const std::string packed_before = form.PackedFilePath();
+  const std::vector<std::string> lines_before = window.lines;
+  const std::string label_before = window.label;
+  const int count_before = form.FileCount();
+
   try {
-    form.bt_cutClick();
-    FAIL() << "Cut selected succeeded";
+    switch (c.command) {
+      case Command::kCutAll:
+        form.Button1Click();
+        break;
+      case Command::kCutSelected:
+        form.bt_cutClick();
+        break;
+      case Command::kCreate:
+        window.save_answers = {Path("out/new.tvk")};
+        form.bt_createClick();
+        break;
+    }
+    FAIL() << "the command succeeded";
   } catch (const EInOutError& error) {
-    EXPECT_STREQ(error.what(), "File not found");
+    EXPECT_STREQ(error.what(), c.error);
   }
   EXPECT_TRUE(window.messages.empty());
-  ExpectState(five_, kFiveNames, "Count: 5", 5);
-  EXPECT_EQ(window.selected, 3);
-  EXPECT_TRUE(FilesIn(root_ / "out").empty());
+  ExpectState(packed_before, lines_before, label_before, count_before);
+  EXPECT_EQ(window.selected, c.selected);
+  EXPECT_EQ(tarvok::testing::FolderContents(root_ / "out"), c.written);
 }
 
-TEST_F(FormTest, FailedCreateShowsNoCompleted) {
-  StartCollecting();
-  fs::remove(Path("two.txt"));
-  window.save_answers = {Path("out/new.tvk")};
-  try {
-    form.bt_createClick();
-    FAIL() << "Create succeeded";
-  } catch (const EInOutError& error) {
-    EXPECT_STREQ(error.what(), "File not found");
-  }
-  EXPECT_TRUE(window.messages.empty());
-  EXPECT_TRUE(FilesIn(root_ / "out").empty());
-  ExpectState("", {Path("one.txt"), Path("two.txt")}, "Count: 2", 2);
-}
+const FailedCommand kFailedCommands[] = {
+    {"CutAll",
+     true,
+     -1,
+     Damage::kFiveCutInCharlie,
+     Command::kCutAll,
+     "Read beyond end of file",
+     {{"alpha", "alpha data"}, {"bravo", "bravo data"}}},
+    {"CutSelected", true, 3, Damage::kFiveRemoved, Command::kCutSelected, "File not found", {}},
+    {"Create", false, 1, Damage::kTwoRemoved, Command::kCreate, "File not found", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedCommandTest, ::testing::ValuesIn(kFailedCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A job cancelled through the window's monitor ends the command with EAbort,
 // which the window passes over silently.

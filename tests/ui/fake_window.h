@@ -1,15 +1,15 @@
-// Stand-ins for the window and the registry, so that Tfrm_main runs headless.
+// A stand-in for the window, so that Tfrm_main runs headless.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <map>
-#include <memory>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ui/main.h"
@@ -165,58 +165,5 @@ class FakeWindow : public WindowPort {
     return true;
   }
 };
-
-// The registry content shared by every accessor of one test.
-struct RegistryStore {
-  std::map<std::string, std::optional<std::string>> keys;  // key path -> default value
-  bool refuse_writes = false;
-  int accessors_opened = 0;
-  int accessors_alive = 0;
-  bool key_left_open = false;
-};
-
-// One accessor over a RegistryStore, as a command creates and releases it.
-class FakeRegistry : public shell::RegistryKeys {
- public:
-  explicit FakeRegistry(std::shared_ptr<RegistryStore> store) : store_(std::move(store)) {
-    ++store_->accessors_opened;
-    ++store_->accessors_alive;
-  }
-  ~FakeRegistry() override {
-    if (!open_key_.empty()) store_->key_left_open = true;
-    --store_->accessors_alive;
-  }
-
-  bool OpenKey(const std::string& key_path) override {
-    // Every key on the path exists afterwards.
-    for (std::size_t end = key_path.find('\\'); end != std::string::npos;
-         end = key_path.find('\\', end + 1))
-      store_->keys.try_emplace(key_path.substr(0, end));
-    store_->keys.try_emplace(key_path);
-    open_key_ = key_path;
-    return true;
-  }
-  void WriteDefaultValue(const std::string& text) override {
-    if (store_->refuse_writes) throw ERegistryException("Failed to set data for ''");
-    store_->keys.at(open_key_) = text;
-  }
-  void CloseKey() override { open_key_.clear(); }
-  shell::DeleteResult DeleteKeyTree(const std::string& key_path) override {
-    if (!store_->keys.contains(key_path)) return shell::DeleteResult::kAbsent;
-    const std::string below = key_path + "\\";
-    std::erase_if(store_->keys, [&](const auto& key) {
-      return key.first == key_path || key.first.starts_with(below);
-    });
-    return shell::DeleteResult::kRemoved;
-  }
-
- private:
-  std::shared_ptr<RegistryStore> store_;
-  std::string open_key_;
-};
-
-inline RegistryOpener OpenerOf(const std::shared_ptr<RegistryStore>& store) {
-  return [store] { return std::make_unique<FakeRegistry>(store); };
-}
 
 }  // namespace tarvok::ui::testing

@@ -114,9 +114,11 @@ TEST_F(LineCommandTest, DragOfADamagedEntryFails) {
 
 TEST_F(LineCommandTest, DragOfNoLineCarriesNothing) {
   StartShowingFive();
+  RemoveFiveSources();
+  const auto before = TreeContents();
   EXPECT_EQ(form.ListBox1StartDrag(-1, Out()), "");
   EXPECT_EQ(form.ListBox1StartDrag(5, Out()), "");
-  EXPECT_TRUE(FilesIn(root_ / "out").empty());
+  EXPECT_EQ(TreeContents(), before);
 }
 
 }  // namespace

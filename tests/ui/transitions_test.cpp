@@ -285,9 +285,11 @@ TEST_F(FormTest, ListingLeavesNoSelection) {
   form.OpenChosenFile(Path("one.txt"));
   window.selected = 0;
   form.OpenChosenFile(five_);
+  RemoveFiveSources();
+  const auto before = TreeContents();
   form.bt_cutClick();
   EXPECT_EQ(window.messages, std::vector<std::string>{"Cant't unpack this!"});
-  EXPECT_TRUE(FilesIn(root_ / "out").empty());
+  EXPECT_EQ(TreeContents(), before);
 }
 
 // The same file opened twice is collected twice and packed twice.

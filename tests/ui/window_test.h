@@ -1,4 +1,4 @@
-// The fixture of the window tests: a fresh folder, made the current working
+// The fixture of the window tests: a scratch folder, made the current working
 // directory, with small sample files and packed files made by the engine,
 // and a Tfrm_main over a FakeWindow and an in-memory registry.
 #pragma once
@@ -7,18 +7,20 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/engine/support/scratch.h"
+#include "tests/ui/fake_registry.h"
 #include "tests/ui/fake_window.h"
 #include "ui/main.h"
 
 namespace tarvok::ui::testing {
 
 namespace fs = std::filesystem;
+using tarvok::testing::ReadFile;
 
 // The names reported by a listing, and its count once finished.
 class RecordingListener : public ListingListener {
@@ -39,28 +41,15 @@ inline const std::vector<std::string> kOtherNames = {"x.bin", "y.bin"};
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    start_dir_ = fs::current_path();
-    std::random_device random;
-    do {
-      root_ = fs::temp_directory_path() / ("tarvok-ui-" + std::to_string(random()));
-    } while (!fs::create_directory(root_));
-    fs::current_path(root_);
-
     for (const std::string& name : kFiveNames) WriteFile(name, name + " data");
     for (const char* name : {"one.txt", "two.txt", "three.txt"}) WriteFile(name, name);
-    fs::create_directory(root_ / "other_src");
+    scratch_.MakeFolder("other_src");
     for (const std::string& name : kOtherNames) WriteFile("other_src/" + name, name + " bytes");
-    fs::create_directory(root_ / "out");
+    scratch_.MakeFolder("out");
 
     five_ = MakePacked("five.tvk", Paths(kFiveNames));
     other_ = MakePacked("other.tvk", {Path("other_src/x.bin"), Path("other_src/y.bin")});
     empty_ = MakePacked("empty.tvk", {});
-  }
-
-  void TearDown() override {
-    fs::current_path(start_dir_);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   // The full path of a file in the test's folder.
@@ -71,12 +60,9 @@ class FormTest : public ::testing::Test {
     return paths;
   }
 
+  // Writes a file in the test's folder.
   void WriteFile(const std::string& name, const std::string& content) const {
-    std::ofstream(root_ / name, std::ios::binary) << content;
-  }
-  static std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    tarvok::testing::WriteFile(root_ / name, content);
   }
   std::string MakePacked(const std::string& name, const std::vector<std::string>& sources) const {
     PackList(sources, Path(name));
@@ -104,6 +90,25 @@ class FormTest : public ::testing::Test {
     return names;
   }
 
+  // Everything below the test's folder, at every depth: a file by its path
+  // relative to the folder with its content, a folder by its path and "/".
+  std::map<std::string, std::string> TreeContents() const {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      const std::string name = fs::relative(entry.path(), root_).generic_string();
+      if (entry.is_directory())
+        contents[name + "/"] = "";
+      else
+        contents[name] = ReadFile(entry.path());
+    }
+    return contents;
+  }
+  // Takes the sample files of five.tvk's entries away, so that an entry
+  // unpacked anywhere in the test's folder shows as a new file.
+  void RemoveFiveSources() const {
+    for (const std::string& name : kFiveNames) fs::remove(root_ / name);
+  }
+
   // Mode "none shown" with one.txt and two.txt collected.
   void StartCollecting() {
     form.FormCreate();
@@ -125,16 +130,15 @@ class FormTest : public ::testing::Test {
     EXPECT_EQ(form.FileCount(), file_count);
   }
 
-  fs::path root_;
+  // The current working directory while the test runs, removed afterwards.
+  tarvok::testing::ScratchFolder scratch_;
+  const fs::path root_ = scratch_.path();
   std::string five_;
   std::string other_;
   std::string empty_;
   FakeWindow window;
   std::shared_ptr<RegistryStore> registry = std::make_shared<RegistryStore>();
   Tfrm_main form{window, OpenerOf(registry)};
-
- private:
-  fs::path start_dir_;
 };
 
 }  // namespace tarvok::ui::testing

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "shell/association.h"
+#include "tests/ui/fake_registry.h"
 #include "tests/ui/qt/window_fixture.h"
 
 namespace tarvok::ui::testing {
@@ -287,48 +288,25 @@ TEST(UriListTest, YieldsLocalPathsAsBytesInOrder) {
   for (const auto& c : cases) EXPECT_EQ(LocalPathsOfUriList(c.list), c.paths) << c.list;
 }
 
-// A registry in memory: the keys with their default values.
-class MemoryRegistry final : public shell::RegistryKeys {
- public:
-  explicit MemoryRegistry(std::map<std::string, std::string>& keys) : keys_(keys) {}
-  bool OpenKey(const std::string& key_path) override {
-    open_ = key_path;
-    keys_.try_emplace(key_path);
-    return true;
-  }
-  void WriteDefaultValue(const std::string& text) override { keys_[open_] = text; }
-  void CloseKey() override { open_.clear(); }
-  shell::DeleteResult DeleteKeyTree(const std::string& key_path) override {
-    bool found = false;
-    for (auto it = keys_.begin(); it != keys_.end();) {
-      if (it->first == key_path || it->first.rfind(key_path + "\\", 0) == 0) {
-        it = keys_.erase(it);
-        found = true;
-      } else {
-        ++it;
-      }
-    }
-    return found ? shell::DeleteResult::kRemoved : shell::DeleteResult::kAbsent;
-  }
-
- private:
-  std::map<std::string, std::string>& keys_;
-  std::string open_;
-};
-
 TEST_F(FlowTest, RegistrateAndUnregistrateButtonsReachTheRegistry) {
-  std::map<std::string, std::string> keys;
-  MakeWindow({}, [&keys] { return std::make_unique<MemoryRegistry>(keys); });
+  const auto registry = std::make_shared<RegistryStore>();
+  MakeWindow({}, OpenerOf(registry));
   Click("Button3");
   EXPECT_EQ(script_->messages.back(), "Files was associated!");
-  EXPECT_EQ(keys[".tvk"], "file TVK");
-  EXPECT_NE(keys["file TVK\\Shell\\Open\\Command"].find("/opt/tarvok/bin/tarvok"),
-            std::string::npos);
+  EXPECT_EQ(registry->keys[".tvk"], "file TVK");
+  EXPECT_EQ(registry->keys["file TVK\\Shell\\Open\\Command"], "\"/opt/tarvok/bin/tarvok\" \"%1\"");
   Click("Button4");
   EXPECT_EQ(script_->messages.back(), "Files was unassociated!");
-  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(registry->keys.empty());
   Click("Button4");
   EXPECT_EQ(script_->messages.back(), "Files is not associated!");
+  EXPECT_EQ(registry->accessors_opened, 3);
+  EXPECT_EQ(registry->accessors_alive, 0);
+  // A registry that refuses reaches the error box.
+  registry->unwritable = {".tvk"};
+  Click("Button3");
+  EXPECT_EQ(script_->errors, std::vector<QString>{"Failed to set data for ''"});
+  EXPECT_EQ(script_->messages.size(), 3u);
 }
 
 }  // namespace
