@@ -14,6 +14,15 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
+// The message of the tarvok::Exception that `work`, run in a child process
+// under `limits`, raised; nothing when it completed.
+std::optional<std::string> RunLimited(const std::function<void()>& work,
+                                      const ChildLimits& limits) {
+  const ChildEnding ending = RunInChild(work, limits);
+  if (ending.finished) return std::nullopt;
+  return ending.message;
+}
+
 class ResourceLimits : public InScratchFolder {
  protected:
   void SetUp() override {
@@ -82,9 +91,9 @@ TEST_F(ResourceLimits, NoHandleLeft) {
                     throw;
                   }
                 },
-                {.no_handles_left = true}),
+                {.free_handles = 0}),
             "Too many open files");
-  EXPECT_EQ(RunLimited([] { PackList({"a.txt"}, "old.tvk"); }, {.no_handles_left = true}),
+  EXPECT_EQ(RunLimited([] { PackList({"a.txt"}, "old.tvk"); }, {.free_handles = 0}),
             "Too many open files");
   before_["p.tvk"] = PackedBytes({{"a.txt", "abc"}});
   EXPECT_EQ(FolderContents(scratch_.path()), before_);
