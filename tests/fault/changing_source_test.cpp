@@ -35,7 +35,7 @@ class ChangingSourceTest : public FaultTest, public ::testing::WithParamInterfac
     FaultTest::SetUp();
     MakeFolder("src");
     MakeFolder("out");
-    middle_ = RandomBytes(50000, 3);
+    middle_ = PatternBytes(50000, 3);
     Write("src/a.txt", "first");
     Write("src/middle.bin", middle_);
     Write("src/c.txt", "last");

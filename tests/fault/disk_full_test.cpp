@@ -18,8 +18,8 @@ class DiskFullTest : public FaultTest {
     if (!reason.empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << reason;
     mounted_ = true;
     MakeFolder("src");
-    first_ = RandomBytes(100 * kKiB, 1);
-    big_ = RandomBytes(3 * 1024 * kKiB, 2);
+    first_ = PatternBytes(100 * kKiB, 1);
+    big_ = PatternBytes(3 * 1024 * kKiB, 2);
     Write("src/first.txt", first_);
     Write("src/big.bin", big_);
     Write("src/last.txt", "the end");

@@ -12,16 +12,14 @@
 #include <set>
 #include <string>
 
+#include "tests/engine/support/scratch.h"
+
 namespace tarvok::fault {
 
 namespace fs = std::filesystem;
 
-inline std::string RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(n, '\0');
-  for (auto& b : bytes) b = static_cast<char>(generator());
-  return bytes;
-}
+using testing::PatternBytes;
+using testing::Quiet;
 
 // The messages by which the system's full disk may be reported: a short
 // write, or ENOSPC.

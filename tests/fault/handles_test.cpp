@@ -7,12 +7,6 @@
 namespace tarvok::fault {
 namespace {
 
-class Quiet : public ListingListener {
-  void ReportEntryCount(std::uint8_t) override {}
-  void ReportEntryName(const std::string&) override {}
-  void ReportListingFinished(std::uint8_t) override {}
-};
-
 class HandlesTest : public FaultTest {
  protected:
   void SetUp() override {
