@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 using testing::PatternBytes;
 using testing::Quiet;
 
-// The messages by which the system's full disk may be reported: a short
-// write, or ENOSPC.
-inline bool IsDiskFull(const std::string& message) {
-  return message == "Disk full" || message == "I/O error 28";
-}
-
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
