@@ -1,5 +1,6 @@
 // Entering the folder named by -C, and naming a file so that it is still
-// found from there.
+// found from there. A failure carries the system's error code, as the
+// engine's file operations take it (errno; on Windows GetLastError()).
 #pragma once
 
 #include <string>

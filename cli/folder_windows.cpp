@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <filesystem>
 
 #include "cli/folder.h"
@@ -12,10 +14,12 @@ std::error_code MakeAbsolute(std::string& path) {
   return error;
 }
 
+// Through the ANSI function, as the engine opens its files, so that the
+// failure carries the system's own error code.
 std::error_code EnterFolder(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::current_path(folder, error);
-  return error;
+  if (!::SetCurrentDirectoryA(folder.c_str()))
+    return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+  return {};
 }
 
 }  // namespace tvk

@@ -2,14 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "cli/terminal.h"
 #include "engine/printable_text.h"
 
 namespace tvk {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string Mebibytes(std::uint64_t bytes) {
   char text[32];
@@ -32,25 +31,30 @@ std::string ProgressText(const std::string& entry, std::uint64_t done, std::uint
   return figures + tarvok::PrintableText(entry);
 }
 
-ProgressLine::ProgressLine() {
-  if (!StandardErrorIsTerminal()) return;
-  const auto start = Clock::now();
+ProgressLine::ProgressLine()
+    : ProgressLine(Screen{stderr, StandardErrorIsTerminal(), [] { return Clock::now(); }}) {}
+
+ProgressLine::ProgressLine(Screen screen) : screen_(std::move(screen)) {
+  if (!screen_.terminal) return;
+  const auto start = screen_.now();
   auto last = start;
   monitor_.report = [this, start, last](const std::string& entry, std::uint64_t done,
                                         std::uint64_t total) mutable {
-    const auto now = Clock::now();
+    const auto now = screen_.now();
     if (now - start < std::chrono::seconds(1) || now - last < std::chrono::milliseconds(100))
       return;
     last = now;
     const std::string line = ProgressText(entry, done, total);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    std::fwrite(line.data(), 1, line.size(), screen_.stream);
+    std::fflush(screen_.stream);
     shown_ = true;
   };
 }
 
 ProgressLine::~ProgressLine() {
-  if (shown_) std::fputs("\r\033[K", stderr);
+  if (!shown_) return;
+  std::fputs("\r\033[K", screen_.stream);
+  std::fflush(screen_.stream);
 }
 
 }  // namespace tvk

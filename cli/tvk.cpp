@@ -78,15 +78,6 @@ bool ParsePosition(const std::string& text, std::int32_t& position) {
   return true;
 }
 
-// The failure of entering the folder named by -C, in the engine's words.
-tarvok::EInOutError FolderError(const std::error_code& error, const std::string& folder) {
-  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
-    return tarvok::EInOutError("Invalid filename", error.value(), folder);
-  if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
-    return tarvok::EInOutError("File access denied", error.value(), folder);
-  return tarvok::EInOutError("I/O error " + std::to_string(error.value()), error.value(), folder);
-}
-
 int Create(const std::vector<std::string>& args) {
   if (args.size() < 2) return Usage();
   const std::vector<std::string> files(args.begin() + 1, args.end());
@@ -151,9 +142,10 @@ int Extract(std::vector<std::string> args) {
     // from where tvk was started.
     if (!from_input) {
       if (const std::error_code error = tvk::MakeAbsolute(archive))
-        throw FolderError(error, archive);
+        throw tarvok::io::FolderFailure(error.value(), archive);
     }
-    if (const std::error_code error = tvk::EnterFolder(folder)) throw FolderError(error, folder);
+    if (const std::error_code error = tvk::EnterFolder(folder))
+      throw tarvok::io::FolderFailure(error.value(), folder);
   }
   tvk::ProgressLine progress;
   tarvok::io::File input;

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/errors.h"
+
 namespace tarvok::io {
 
 // An open file, closed exactly once: by Close(), which reports failure, or by
@@ -144,5 +146,10 @@ void CheckWritable(const std::string& path, const std::string& shown);
 // Raises the system's "I/O error <code>" for a read that cannot be made (a
 // negative count).
 [[noreturn]] void RaiseRefusedRead(const std::string& path);
+// The failure of a folder at `path` that cannot be opened or entered, for the
+// system's error `code` (errno; on Windows what GetLastError() gives): a
+// missing folder, or a file in its place, is "Invalid filename"; any other
+// code has the message that a file operation failing with it raises.
+EInOutError FolderFailure(int code, const std::string& path);
 
 }  // namespace tarvok::io

@@ -38,25 +38,29 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-[[noreturn]] void Raise(int error, const std::string& path) {
+EInOutError FailureOf(int error, const std::string& path) {
   switch (error) {
     case ENOENT:
       // A missing file in an existing folder, or a missing folder.
-      if (IsFolder(FolderOf(path))) throw EInOutError("File not found", error, path);
-      throw EInOutError("Invalid filename", error, path);
+      if (IsFolder(FolderOf(path))) return EInOutError("File not found", error, path);
+      return EInOutError("Invalid filename", error, path);
     case ENOTDIR:
-      throw EInOutError("Invalid filename", error, path);
+      return EInOutError("Invalid filename", error, path);
     case EACCES:
     case EPERM:
     case EROFS:
     case ETXTBSY:
-      throw EInOutError("File access denied", error, path);
+      return EInOutError("File access denied", error, path);
     case EMFILE:
     case ENFILE:
-      throw EInOutError("Too many open files", error, path);
+      return EInOutError("Too many open files", error, path);
     default:
-      throw EInOutError("I/O error " + std::to_string(error), error, path);
+      return EInOutError("I/O error " + std::to_string(error), error, path);
   }
+}
+
+[[noreturn]] void Raise(int error, const std::string& path) {
+  throw FailureOf(error, path);
 }
 
 // Opens `name` in the folder `dir` with O_NONBLOCK, so that a FIFO never
@@ -117,6 +121,20 @@ std::string IdentityText(const struct stat& st) {
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
+// The descriptor of a File or a Folder, which holds one at a time: closed
+// with its holder, or handed on with its path to another.
+void CloseHeld(std::intptr_t handle) {
+  if (handle >= 0) ::close(static_cast<int>(handle));
+}
+
+void HandOn(std::intptr_t& from_handle, std::string& from_path, std::intptr_t& to_handle,
+            std::string& to_path) {
+  if (&from_handle == &to_handle) return;
+  CloseHeld(to_handle);
+  to_handle = std::exchange(from_handle, -1);
+  to_path = std::move(from_path);
+}
+
 }  // namespace
 
 File File::OpenRead(const std::string& path) {
@@ -125,22 +143,17 @@ File File::OpenRead(const std::string& path) {
   return File(fd, path);
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = -1;
+File::File(File&& other) noexcept {
+  HandOn(other.handle_, other.path_, handle_, path_);
 }
 
 File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = -1;
-  }
+  HandOn(other.handle_, other.path_, handle_, path_);
   return *this;
 }
 
 File::~File() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  CloseHeld(handle_);
 }
 
 bool File::is_open() const {
@@ -196,7 +209,7 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
   const int out = static_cast<int>(handle_);
   std::size_t done = 0;
   // The kernel's file-to-file copy; it falls back to plain reads and writes
-  // where the file systems do not offer it.
+  // where the file systems do not offer it or where it fails.
   bool kernel_copy = true;
   // Page-aligned, which the kernel copies into and out of markedly faster.
   std::unique_ptr<char, decltype(&std::free)> block(nullptr, &std::free);
@@ -212,14 +225,11 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
       }
       if (got == 0) return done;
       if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
-          errno != EBADF) {
-        // A failure on the writing side belongs to this file, else to the
-        // source.
-        const int error = errno;
-        if (error == ENOSPC || error == EDQUOT || error == EFBIG) Raise(error, path_);
-        Raise(error, source.path_);
-      }
+      // A full disk and a file grown to its size limit are this file's.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) Raise(errno, path_);
+      // Any other failure may be either file's, as may file systems that do
+      // not offer the copy: the rest goes by plain reads and writes, each of
+      // which fails naming its own file.
       kernel_copy = false;
     }
     if (!block) {
@@ -257,30 +267,21 @@ Folder Folder::Open(const std::string& path) {
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
   const int fd = ::open(path.empty() ? "." : path.c_str(), kFlags);
-  if (fd < 0) {
-    // A missing folder is a folder on the path that does not exist.
-    if (errno == ENOENT) throw EInOutError("Invalid filename", errno, path);
-    Raise(errno, path);
-  }
+  if (fd < 0) throw FolderFailure(errno, path);
   return Folder(fd, path);
 }
 
-Folder::Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = -1;
+Folder::Folder(Folder&& other) noexcept {
+  HandOn(other.handle_, other.path_, handle_, path_);
 }
 
 Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    other.handle_ = -1;
-  }
+  HandOn(other.handle_, other.path_, handle_, path_);
   return *this;
 }
 
 Folder::~Folder() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  CloseHeld(handle_);
 }
 
 std::string Folder::PathOf(const std::string& name) const {
@@ -430,6 +431,12 @@ void CheckWritable(const std::string& path, const std::string& shown) {
 
 void RaiseRefusedRead(const std::string& path) {
   Raise(EINVAL, path);
+}
+
+EInOutError FolderFailure(int code, const std::string& path) {
+  // A missing folder is a folder on the path that does not exist.
+  if (code == ENOENT) return EInOutError("Invalid filename", code, path);
+  return FailureOf(code, path);
 }
 
 namespace {

@@ -30,21 +30,25 @@ std::intptr_t AsInt(HANDLE handle) {
   return reinterpret_cast<std::intptr_t>(handle);
 }
 
-[[noreturn]] void Raise(DWORD error, const std::string& path) {
+EInOutError FailureOf(DWORD error, const std::string& path) {
   const int code = static_cast<int>(error);
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
-      throw EInOutError("File not found", code, path);
+      return EInOutError("File not found", code, path);
     case ERROR_PATH_NOT_FOUND:
-      throw EInOutError("Invalid filename", code, path);
+      return EInOutError("Invalid filename", code, path);
     case ERROR_TOO_MANY_OPEN_FILES:
-      throw EInOutError("Too many open files", code, path);
+      return EInOutError("Too many open files", code, path);
     case ERROR_ACCESS_DENIED:
       // Also what opening a folder as a file gives.
-      throw EInOutError("File access denied", code, path);
+      return EInOutError("File access denied", code, path);
     default:
-      throw EInOutError("I/O error " + std::to_string(code), code, path);
+      return EInOutError("I/O error " + std::to_string(code), code, path);
   }
+}
+
+[[noreturn]] void Raise(DWORD error, const std::string& path) {
+  throw FailureOf(error, path);
 }
 
 [[noreturn]] void RaiseLast(const std::string& path) {
@@ -85,6 +89,22 @@ std::string IdentityText(HANDLE handle, const std::string& path) {
   std::snprintf(text, sizeof text, "%08lx:%08lx%08lx", info.dwVolumeSerialNumber,
                 info.nFileIndexHigh, info.nFileIndexLow);
   return text;
+}
+
+// The identity of the file at `path` (as File::Identity), or empty when there
+// is none. No access is asked: enough to read the file's information, also of
+// a file that others hold open. `flags` are those of the open.
+std::string IdentityAt(const std::string& path, DWORD flags) {
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::string identity;
+  try {
+    identity = IdentityText(handle, path);
+  } catch (const EInOutError&) {
+  }
+  ::CloseHandle(handle);
+  return identity;
 }
 
 std::uint64_t Position(HANDLE handle, const std::string& path) {
@@ -206,7 +226,7 @@ Folder Folder::Open(const std::string& path) {
   if (!path.empty()) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-      Raise(ERROR_PATH_NOT_FOUND, path);
+      throw FolderFailure(ERROR_PATH_NOT_FOUND, path);
   }
   return Folder(-1, path);
 }
@@ -232,18 +252,7 @@ std::string Folder::PathOf(const std::string& name) const {
 }
 
 std::string Folder::IdentityOf(const std::string& name) const {
-  const std::string path = PathOf(name);
-  const HANDLE handle =
-      ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
-  std::string identity;
-  try {
-    identity = IdentityText(handle, path);
-  } catch (const EInOutError&) {
-  }
-  ::CloseHandle(handle);
-  return identity;
+  return IdentityAt(PathOf(name), FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 File Folder::Create(const std::string& name) const {
@@ -326,18 +335,7 @@ void Replacement::Commit() {
 }
 
 std::string IdentityOf(const std::string& path) {
-  // No access asked: enough to read the file's information, also of a file
-  // that others hold open.
-  const HANDLE handle = ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
-  std::string identity;
-  try {
-    identity = IdentityText(handle, path);
-  } catch (const EInOutError&) {
-  }
-  ::CloseHandle(handle);
-  return identity;
+  return IdentityAt(path, FILE_FLAG_BACKUP_SEMANTICS);
 }
 
 bool Exists(const std::string& path) {
@@ -375,6 +373,17 @@ void CheckWritable(const std::string& path, const std::string& shown) {
 // ReadFile refuses a count that does not fit its buffer with this code.
 void RaiseRefusedRead(const std::string& path) {
   Raise(ERROR_NOACCESS, path);
+}
+
+EInOutError FolderFailure(int code, const std::string& path) {
+  switch (static_cast<DWORD>(code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:  // a file in the folder's place
+      return EInOutError("Invalid filename", code, path);
+    default:
+      return FailureOf(static_cast<DWORD>(code), path);
+  }
 }
 
 namespace {

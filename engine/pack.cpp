@@ -1,12 +1,12 @@
 // Writing a packed file: the PackJob is filled and checked from the list lines
 // first, so every source has been opened and measured, and everything the
 // format cannot hold refused, before the target is touched.
-#include <algorithm>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/block_copy.h"
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "engine/path_rules.h"
@@ -23,27 +23,14 @@ void ReportProgress(const JobMonitor& monitor, const std::string& entry, std::ui
   if (monitor.report) monitor.report(entry, done, total);
 }
 
-void CheckCancel(const JobMonitor& monitor) {
-  if (monitor.cancelled && monitor.cancelled()) throw EAbort();
-}
-
-// Copies exactly `size` bytes of the source into `target`, in blocks so that
-// progress and cancelling can be served between them.
+// Copies exactly `size` bytes of the source into `target`.
 void CopySource(io::File& source, io::File& target, std::uint64_t size, const JobMonitor& monitor,
                 const std::string& entry, std::uint64_t& done, std::uint64_t total) {
-  const bool observed = monitor.report || monitor.cancelled;
-  const std::size_t chunk = observed ? std::size_t{8} << 20 : std::size_t{1} << 30;
-  std::uint64_t copied = 0;
-  while (copied < size) {
-    CheckCancel(monitor);
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, chunk));
-    const std::size_t got = target.CopyFrom(source, copied, want);
-    copied += got;
+  const std::uint64_t copied = CopyBlocks(source, 0, target, size, monitor, [&](std::size_t got) {
     done += got;
     ReportProgress(monitor, entry, done, total);
-    if (got < want) throw EInOutError("Read beyond end of file", 0, source.path());
-  }
+  });
+  if (copied < size) throw EInOutError("Read beyond end of file", 0, source.path());
 }
 
 // A job is read slot by slot up to its count: every table must hold a slot

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/block_copy.h"
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "engine/partial_file.h"
@@ -111,7 +112,7 @@ class Reader {
   // fewer than `n` only where the packed file ends.
   std::uint64_t CopyTo(io::File& out, std::uint64_t n, const std::string& entry) {
     std::uint64_t copied = 0;
-    if (monitor_.cancelled && monitor_.cancelled()) throw EAbort();
+    CheckCancel(monitor_);
     // Whatever the header buffer already holds goes first.
     const std::size_t buffered = static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - next_));
     if (buffered > 0) {
@@ -122,18 +123,11 @@ class Reader {
       Report(entry);
     }
     if (!seekable_) return copied < n ? copied + CopyStreamTo(out, n - copied, entry) : copied;
-    const bool observed = monitor_.report || monitor_.cancelled;
-    const std::size_t chunk = observed ? std::size_t{8} << 20 : std::size_t{1} << 30;
-    while (copied < n) {
-      if (monitor_.cancelled && monitor_.cancelled()) throw EAbort();
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - copied, chunk));
-      const std::size_t got = out.CopyFrom(file_, position_, want);
+    const auto moved = [&](std::size_t got) {
       Advance(got);
-      copied += got;
       Report(entry);
-      if (got < want) break;
-    }
-    return copied;
+    };
+    return copied + CopyBlocks(file_, position_, out, n - copied, monitor_, moved);
   }
 
   void Report(const std::string& entry) {
@@ -167,7 +161,7 @@ class Reader {
     if (buffer_.empty()) buffer_.resize(64 * 1024);
     std::uint64_t copied = 0;
     while (copied < n) {
-      if (monitor_.cancelled && monitor_.cancelled()) throw EAbort();
+      CheckCancel(monitor_);
       const std::size_t want =
           static_cast<std::size_t>(std::min<std::uint64_t>(n - copied, buffer_.size()));
       const std::size_t got = file_.ReadSome(buffer_.data(), want);
@@ -219,6 +213,24 @@ Front ReadFront(Reader& reader, ListingListener* listener) {
 std::string ReadSizeText(Reader& reader, std::uint8_t header_length, std::uint64_t name_length) {
   if (name_length + 1 >= header_length) return {};
   return reader.ReadBytes(static_cast<std::size_t>(header_length - name_length - 1));
+}
+
+struct Header {
+  EntryName name;
+  std::int32_t size = 0;
+};
+
+// Reads an entry's header by its header length: the name, then the size text
+// that the length leaves for it, converted. `named` is given the name before
+// the size text is read, so that what is done for the name (reporting it,
+// creating the output file) stands when the size text fails.
+template <typename Named>
+Header ReadHeader(Reader& reader, std::uint8_t header_length, Named&& named) {
+  Header header;
+  header.name = reader.ReadName();
+  named(header.name);
+  header.size = ConvertSizeText(ReadSizeText(reader, header_length, header.name.length));
+  return header;
 }
 
 // Creates the output file of an entry in `folder`, refusing names that name no
@@ -284,19 +296,30 @@ namespace {
 void ListEntries(Reader& reader, ListingListener& listener, const JobMonitor& monitor) {
   const Front front = ReadFront(reader, &listener);
   for (int k = 0; k < front.count; ++k) {
-    const EntryName name = reader.ReadName();
-    listener.ReportEntryName(name.kept);
-    const std::int32_t size =
-        ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.length));
-    if (size < 0) io::RaiseRefusedRead(reader.path());
-    listener.ReportEntrySize(size);
-    reader.Skip(static_cast<std::uint64_t>(size));
-    reader.Report(name.kept);
-    if (monitor.cancelled && monitor.cancelled()) throw EAbort();
+    const Header header = ReadHeader(reader, front.header_lengths[k], [&](const EntryName& name) {
+      listener.ReportEntryName(name.kept);
+    });
+    if (header.size < 0) io::RaiseRefusedRead(reader.path());
+    listener.ReportEntrySize(header.size);
+    reader.Skip(static_cast<std::uint64_t>(header.size));
+    reader.Report(header.name.kept);
+    CheckCancel(monitor);
   }
   reader.Close();
   reader.ReportFinished();
   listener.ReportListingFinished(front.count);
+}
+
+// Runs `work`, which writes an entry's data to its output file, if it has one;
+// cancelled, the output file is removed, so that none is left part written.
+template <typename Work>
+void RemoveOutputIfCancelled(std::optional<Output>& out, Work&& work) {
+  try {
+    work();
+  } catch (const EAbort&) {
+    if (out) out->Remove();
+    throw;
+  }
 }
 
 void UnpackEveryEntry(Reader& reader, const std::string& output_folder) {
@@ -304,28 +327,24 @@ void UnpackEveryEntry(Reader& reader, const std::string& output_folder) {
   const io::Folder folder = io::Folder::Open(output_folder);
   const Front front = ReadFront(reader, nullptr);
   for (int k = 0; k < front.count; ++k) {
-    const EntryName name = reader.ReadName();
-    Output out(folder, name, packed_id);
-    try {
-      const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[k], name.length));
-      if (size < 0) io::RaiseRefusedRead(reader.path());
+    std::optional<Output> out;
+    const Header header = ReadHeader(reader, front.header_lengths[k], [&](const EntryName& name) {
+      out.emplace(folder, name, packed_id);
+    });
+    const std::uint64_t size = static_cast<std::uint64_t>(header.size);
+    RemoveOutputIfCancelled(out, [&] {
+      if (header.size < 0) io::RaiseRefusedRead(reader.path());
       // The data is moved whole or not at all: a packed file cut short
       // inside it leaves the entry's file empty. A file tells so ahead; from
       // a stream the copy is undone.
-      if (reader.knows_remaining() && static_cast<std::uint64_t>(size) > reader.remaining())
-        RaiseBeyondEnd(reader.path());
-      if (reader.CopyTo(out.file(), static_cast<std::uint64_t>(size), name.kept) <
-          static_cast<std::uint64_t>(size)) {
-        out.file().Truncate();
+      if (reader.knows_remaining() && size > reader.remaining()) RaiseBeyondEnd(reader.path());
+      if (reader.CopyTo(out->file(), size, header.name.kept) < size) {
+        out->file().Truncate();
         RaiseBeyondEnd(reader.path());
       }
-      out.Close();
-      reader.Report(name.kept);
-    } catch (const EAbort&) {
-      out.Remove();
-      throw;
-    }
+      out->Close();
+      reader.Report(header.name.kept);
+    });
   }
   reader.Close();
   reader.ReportFinished();
@@ -353,34 +372,30 @@ void ServeEntries(Reader& reader, std::vector<std::int32_t> positions, const Job
     for (; read + 1 < chosen; ++read) {
       // Past the last entry there is no header length to read a header by.
       if (read >= front.count) RaiseBeyondEnd(reader.path());
-      const EntryName name = reader.ReadName();
-      const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[read], name.length));
-      if (size > 0) reader.Skip(static_cast<std::uint64_t>(size));
-      if (monitor.cancelled && monitor.cancelled()) throw EAbort();
+      const Header skipped =
+          ReadHeader(reader, front.header_lengths[read], [](const EntryName&) {});
+      if (skipped.size > 0) reader.Skip(static_cast<std::uint64_t>(skipped.size));
+      CheckCancel(monitor);
     }
     if (chosen > front.count) RaiseBeyondEnd(reader.path());
-    const EntryName name = reader.ReadName();
     ++read;
     std::optional<Output> out;
-    if (folder) out.emplace(*folder, name, packed_id);
-    try {
-      const std::int32_t size =
-          ConvertSizeText(ReadSizeText(reader, front.header_lengths[chosen - 1], name.length));
-      if (size > 0) {
+    const Header header =
+        ReadHeader(reader, front.header_lengths[chosen - 1], [&](const EntryName& name) {
+          if (folder) out.emplace(*folder, name, packed_id);
+        });
+    RemoveOutputIfCancelled(out, [&] {
+      if (header.size > 0) {
         // Every data byte that is there reaches the output, also when the
         // packed file ends inside the data.
-        if (reader.CopyTo(out ? out->file() : *sink, static_cast<std::uint64_t>(size), name.kept) <
-            static_cast<std::uint64_t>(size))
+        const std::uint64_t size = static_cast<std::uint64_t>(header.size);
+        if (reader.CopyTo(out ? out->file() : *sink, size, header.name.kept) < size)
           RaiseBeyondEnd(reader.path());
       }
       if (i + 1 == positions.size()) reader.Close();
       if (out) out->Close();
-      reader.Report(name.kept);
-    } catch (const EAbort&) {
-      if (out) out->Remove();
-      throw;
-    }
+      reader.Report(header.name.kept);
+    });
   }
   if (positions.empty()) reader.Close();
   reader.ReportFinished();

@@ -2,6 +2,8 @@
 // and the progress line.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -52,6 +54,69 @@ TEST(ProgressText, DrawsOverTheLastLineWithTheNamePrintable) {
   EXPECT_EQ(ProgressText("caf\xC3\xA9", 1048576, 0), "\r\033[K1.0 MiB  caf\xC3\xA9");
   EXPECT_EQ(ProgressText("\x1B]0;owned\a\r", 3, 6),
             "\r\033[K 50%  0.0 / 0.0 MiB  \\x1B]0;owned\\x07\\x0D");
+}
+
+// A progress line drawn into a file, by a clock the test sets.
+class ProgressLineTest : public testing::Test {
+ protected:
+  ~ProgressLineTest() override { std::fclose(stream_); }
+
+  ProgressLine::Screen Screen(bool terminal) {
+    return {stream_, terminal, [this] { return now_; }};
+  }
+
+  void At(int milliseconds, const ProgressLine& line, std::uint64_t done) {
+    now_ = start_ + std::chrono::milliseconds(milliseconds);
+    line.monitor().report("big.bin", done, 4194304);
+  }
+
+  std::string Drawn() {
+    std::fflush(stream_);
+    std::string text;
+    std::rewind(stream_);
+    for (int c; (c = std::fgetc(stream_)) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+  std::FILE* stream_ = std::tmpfile();
+  const ProgressLine::Clock::time_point start_{std::chrono::hours(5)};
+  ProgressLine::Clock::time_point now_ = start_;
+};
+
+TEST_F(ProgressLineTest, DrawnOnATerminalAfterASecondAtMostTenTimesASecondThenCleared) {
+  {
+    const ProgressLine line(Screen(true));
+    ASSERT_TRUE(line.monitor().report);
+    At(999, line, 1048576);
+    EXPECT_EQ(Drawn(), "");
+    At(1000, line, 2097152);
+    At(1099, line, 2621440);
+    At(1100, line, 3145728);
+    EXPECT_EQ(Drawn(), ProgressText("big.bin", 2097152, 4194304) +
+                           ProgressText("big.bin", 3145728, 4194304));
+  }
+  EXPECT_EQ(Drawn(), ProgressText("big.bin", 2097152, 4194304) +
+                         ProgressText("big.bin", 3145728, 4194304) + "\r\033[K");
+}
+
+TEST_F(ProgressLineTest, WorkDoneWithinASecondLeavesNothing) {
+  {
+    const ProgressLine line(Screen(true));
+    At(0, line, 1);
+    At(500, line, 2);
+    At(999, line, 3);
+  }
+  EXPECT_EQ(Drawn(), "");
+}
+
+TEST_F(ProgressLineTest, NeverDrawnWhereThereIsNoTerminal) {
+  {
+    const ProgressLine line(Screen(false));
+    // The engine gets no report to call, however long the work runs.
+    EXPECT_FALSE(line.monitor().report);
+    now_ = start_ + std::chrono::hours(1);
+  }
+  EXPECT_EQ(Drawn(), "");
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 struct TerminalResult {
   int exit_code = -1;
   std::string terminal;
-  std::string err;
+  std::string err;  // the stream that went to a file
 };
 
 class TvkPipes : public InScratchFolder {
@@ -51,9 +51,19 @@ class TvkPipes : public InScratchFolder {
     return RunProgram("/bin/sh", {"-c", "tvk() { " + Quoted(TVK_PROGRAM) + " \"$@\"; }; " + line});
   }
 
-  // Runs tvk with its standard output on a terminal in raw mode, so that the
-  // bytes arrive as written.
-  TerminalResult OnTerminal(const std::vector<std::string>& args) {
+  // Runs tvk with one of its streams, standard output or standard error, on
+  // a terminal in raw mode, so that the bytes arrive as written; the other
+  // stream goes to a file.
+  TerminalResult OnTerminal(const std::vector<std::string>& args, int shown = STDOUT_FILENO) {
+    return Run(TVK_PROGRAM, args, shown);
+  }
+
+  // The same for a shell command line in which "tvk" is the program under test.
+  TerminalResult ShellOnTerminal(const std::string& line, int shown) {
+    return Run("/bin/sh", {"-c", "tvk() { " + Quoted(TVK_PROGRAM) + " \"$@\"; }; " + line}, shown);
+  }
+
+  TerminalResult Run(const char* program, const std::vector<std::string>& args, int shown) {
     TerminalResult result;
     int master = -1;
     int slave = -1;
@@ -66,17 +76,17 @@ class TvkPipes : public InScratchFolder {
     ::cfmakeraw(&mode);
     ::tcsetattr(slave, TCSANOW, &mode);
     std::FILE* err = std::tmpfile();
-    std::vector<char*> argv = {const_cast<char*>(TVK_PROGRAM)};
+    std::vector<char*> argv = {const_cast<char*>(program)};
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-      ::dup2(slave, STDOUT_FILENO);
-      ::dup2(::fileno(err), STDERR_FILENO);
+      ::dup2(slave, shown);
+      ::dup2(::fileno(err), shown == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO);
       ::close(master);
       ::close(slave);
-      ::execv(TVK_PROGRAM, argv.data());
+      ::execv(program, argv.data());
       ::_exit(127);
     }
     ::close(slave);
@@ -229,6 +239,42 @@ TEST_F(TvkPipes, NamesAreEscapedOnATerminal) {
   // Entry data goes to a terminal as it stands.
   result = OnTerminal({"extract", "-O", "p.tvk"});
   EXPECT_EQ(result.terminal, "abc");
+}
+
+// The packed file arrives in two parts with a pause between, so that the
+// copying of its entry outlasts the second for which no progress is drawn.
+constexpr const char* kSlowPipe =
+    "{ head -c 100000 p.tvk; sleep 1.3; tail -c +100001 p.tvk; } | tvk extract -C d -";
+
+TEST_F(TvkPipes, ProgressIsDrawnOnATerminalAndClearedAtTheEnd) {
+  const std::string big = PatternBytes(3 * 1024 * 1024, 7);
+  WriteFile("p.tvk", PackedBytes({{"big.bin", big}}));
+  scratch_.MakeFolder("d");
+  const TerminalResult result = ShellOnTerminal(kSlowPipe, STDERR_FILENO);
+  ASSERT_EQ(result.exit_code, 0) << result.terminal;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadFile("d/big.bin"), big);
+  // Every drawing starts over the last one; the last clears the line.
+  EXPECT_EQ(result.terminal.rfind("\r\033[K", 0), 0u) << result.terminal;
+  EXPECT_NE(result.terminal.find(" MiB  big.bin"), std::string::npos) << result.terminal;
+  ASSERT_GE(result.terminal.size(), 4u);
+  EXPECT_EQ(result.terminal.substr(result.terminal.size() - 4), "\r\033[K");
+}
+
+TEST_F(TvkPipes, ProgressNeverGoesIntoAFileOrAPipe) {
+  const std::string big = PatternBytes(3 * 1024 * 1024, 7);
+  WriteFile("p.tvk", PackedBytes({{"big.bin", big}}));
+  scratch_.MakeFolder("d");
+  const ProgramResult result = Shell(std::string(kSlowPipe) + " 2>e.txt");
+  ASSERT_EQ(result.exit_code, 0);
+  EXPECT_EQ(ReadFile("e.txt"), "");
+  EXPECT_EQ(ReadFile("d/big.bin"), big);
+  fs::remove("d/big.bin");
+  // Standard error into a pipe.
+  const ProgramResult piped = Shell(std::string(kSlowPipe) + " 2>&1 | cat");
+  ASSERT_EQ(piped.exit_code, 0);
+  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(ReadFile("d/big.bin"), big);
 }
 
 }  // namespace

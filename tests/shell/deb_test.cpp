@@ -15,15 +15,18 @@ class DebianPackage : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     scratch_ = new test::ScratchFolder;
-    const test::CommandResult made =
-        RunCommand({"cpack", "-G", "DEB", "--config", TARVOK_BUILD_DIR "/CPackConfig.cmake", "-B",
-                    scratch_->path()});
-    ASSERT_EQ(made.exit_code, 0) << made.output;
-    ASSERT_TRUE(std::filesystem::exists(Deb())) << made.output;
+    made_ = RunCommand({"cpack", "-G", "DEB", "--config", TARVOK_BUILD_DIR "/CPackConfig.cmake",
+                        "-B", scratch_->path()});
   }
   static void TearDownTestSuite() {
     delete scratch_;
     scratch_ = nullptr;
+  }
+  // Checked in each test: a failure in SetUpTestSuite would count as
+  // skipping the tests, not as failing them.
+  void SetUp() override {
+    ASSERT_EQ(made_.exit_code, 0) << made_.output;
+    ASSERT_TRUE(std::filesystem::exists(Deb())) << made_.output;
   }
   static std::string Deb() {
     return scratch_->path() + "/tarvok_" TARVOK_PRODUCT_VERSION "_amd64.deb";
@@ -35,10 +38,9 @@ class DebianPackage : public testing::Test {
         .output;
   }
 
-  static test::ScratchFolder* scratch_;
+  static inline test::ScratchFolder* scratch_ = nullptr;
+  static inline test::CommandResult made_;
 };
-
-test::ScratchFolder* DebianPackage::scratch_ = nullptr;
 
 TEST_F(DebianPackage, HoldsTheInstallWithItsDependencies) {
   const std::string deb = Deb();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "staged_install.h"
 #include "support.h"
 
 namespace tarvok::shell {
@@ -12,27 +13,7 @@ namespace {
 
 using test::RunCommand;
 
-class InstalledDocumentation : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    scratch_ = new test::ScratchFolder;
-    const test::CommandResult installed =
-        RunCommand({"cmake", "--install", TARVOK_BUILD_DIR, "--prefix", "/usr"},
-                   {{"DESTDIR", scratch_->path() + "/stage"}});
-    ASSERT_EQ(installed.exit_code, 0) << installed.output;
-  }
-  static void TearDownTestSuite() {
-    delete scratch_;
-    scratch_ = nullptr;
-  }
-  static std::string Staged(const std::string& relative) {
-    return scratch_->path() + "/stage/usr/" + relative;
-  }
-
-  static test::ScratchFolder* scratch_;
-};
-
-test::ScratchFolder* InstalledDocumentation::scratch_ = nullptr;
+using InstalledDocumentation = test::StagedInstall;
 
 // A manual page as `man -l` shows it, plain text, with every run of blanks
 // and line ends (which depend on the justification) as one blank.

@@ -7,7 +7,6 @@
 
 #include "shell/association.h"
 #include "shell/freedesktop_registry.h"
-#include "shell/program_icon.h"
 #include "support.h"
 
 namespace tarvok::shell {
@@ -23,6 +22,50 @@ const char* const kEntry = "data/applications/tarvok-registered.desktop";
 const char* const kIcon = "data/icons/hicolor/scalable/apps/tarvok-registered.svg";
 const char* const kRecord = "data/tarvok/file-type-keys";
 const char* const kMimeApps = "config/mimeapps.list";
+
+// The files as the desktop reads them, for the program above.
+std::string MimePackage(const std::string& type_lines) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+         "  <mime-type type=\"application/x-tarvok\">\n" +
+         type_lines +
+         "    <glob pattern=\"*.tvk\" case-sensitive=\"true\"/>\n"
+         "  </mime-type>\n"
+         "</mime-info>\n";
+}
+const std::string kComment = "    <comment>Files packed by Bandro</comment>\n";
+const std::string kIconLine = "    <icon name=\"tarvok-registered\"/>\n";
+const std::string kDesktopEntry =
+    "[Desktop Entry]\n"
+    "Type=Application\n"
+    "Version=1.4\n"
+    "Name=Tarvok\n"
+    "Comment=Packer and unpacker\n"
+    "Exec=\"/opt/tarvok/bin/tarvok\" %f\n"
+    "Icon=tarvok-registered\n"
+    "Terminal=false\n"
+    "NoDisplay=true\n"
+    "MimeType=application/x-tarvok;\n"
+    "X-Tarvok-File-Version=0.1.1.10\n"
+    "X-Tarvok-Product-Version=1.0.0.0\n";
+const std::string kOurMimeApps =
+    "[Default Applications]\napplication/x-tarvok=tarvok-registered.desktop\n";
+// The program's icon as it lies in the sources.
+std::string SourceIcon() {
+  return ReadFile(TARVOK_ICON_SVG).value_or("(no icon file)");
+}
+
+// The four files of a registration, and the record of its keys.
+void ExpectRegistered(const Snapshot& files) {
+  ASSERT_TRUE(files.count(kPackage) && files.count(kEntry) && files.count(kIcon) &&
+              files.count(kMimeApps));
+  EXPECT_EQ(files.at(kPackage), MimePackage(kComment + kIconLine));
+  EXPECT_EQ(files.at(kEntry), kDesktopEntry);
+  EXPECT_EQ(files.at(kIcon), SourceIcon());
+  EXPECT_EQ(files.at(kMimeApps), kOurMimeApps);
+  EXPECT_TRUE(files.count(kRecord));
+  EXPECT_EQ(files.size(), 5u);
+}
 
 class RegistryFiles : public testing::Test {
  public:
@@ -56,15 +99,7 @@ TEST_F(RegistryFiles, RegistrateWritesTheDesktopsFiles) {
   FreedesktopRegistry registry = Registry();
   EXPECT_EQ(Registrate(registry, kProgram), "Files was associated!");
 
-  const Snapshot files = Files();
-  EXPECT_EQ(files.at(kPackage),
-            MimePackageText(std::string("Files packed by Bandro"), std::string(kIconName)));
-  EXPECT_EQ(files.at(kEntry), DesktopEntryText(kProgram, std::string(kIconName)));
-  EXPECT_EQ(files.at(kIcon), std::string(ProgramIconSvg()));
-  EXPECT_EQ(files.at(kMimeApps),
-            "[Default Applications]\napplication/x-tarvok=tarvok-registered.desktop\n");
-  EXPECT_TRUE(files.count(kRecord));
-  EXPECT_EQ(files.size(), 5u);
+  ExpectRegistered(Files());
   // The caches were rebuilt.
   EXPECT_TRUE(ReadFile(Path("data/mime/mime.cache")));
   EXPECT_NE(ReadFile(Path("data/applications/mimeinfo.cache"))
@@ -77,25 +112,23 @@ TEST_F(RegistryFiles, RegistrateWritesTheDesktopsFiles) {
 TEST_F(RegistryFiles, EachRowLeavesConsistentFiles) {
   WriteRow(".tvk", "file TVK");
   Snapshot files = Files();
-  EXPECT_EQ(files.at(kPackage), MimePackageText(std::nullopt, std::nullopt));
+  EXPECT_EQ(files.at(kPackage), MimePackage(""));
   EXPECT_FALSE(files.count(kEntry) || files.count(kIcon) || files.count(kMimeApps));
 
   WriteRow("file TVK", "Files packed by Bandro");
-  EXPECT_EQ(Files().at(kPackage),
-            MimePackageText(std::string("Files packed by Bandro"), std::nullopt));
+  EXPECT_EQ(Files().at(kPackage), MimePackage(kComment));
 
   WriteRow("file TVK\\DefaultIcon", kProgram + ", 1");
   files = Files();
-  EXPECT_EQ(files.at(kPackage),
-            MimePackageText(std::string("Files packed by Bandro"), std::string(kIconName)));
-  EXPECT_TRUE(files.count(kIcon));
+  EXPECT_EQ(files.at(kPackage), MimePackage(kComment + kIconLine));
+  EXPECT_EQ(files.at(kIcon), SourceIcon());
   EXPECT_FALSE(files.count(kEntry) || files.count(kMimeApps));
 
   // Keys compare without regard to case, as in the registry.
   WriteRow("FILE tvk\\shell\\open\\command", "\"" + kProgram + "\" \"%1\"");
   files = Files();
-  EXPECT_EQ(files.at(kEntry), DesktopEntryText(kProgram, std::string(kIconName)));
-  EXPECT_TRUE(files.count(kMimeApps));
+  EXPECT_EQ(files.at(kEntry), kDesktopEntry);
+  EXPECT_EQ(files.at(kMimeApps), kOurMimeApps);
 }
 
 TEST_F(RegistryFiles, RefusesWhatTheDesktopCannotHold) {
@@ -269,11 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
                  true,
                  "Files was associated!",
-                 [](const Snapshot&, const Snapshot& after) {
-                   EXPECT_EQ(after.size(), 5u);
-                   EXPECT_TRUE(after.count(kPackage) && after.count(kEntry) && after.count(kIcon) &&
-                               after.count(kMimeApps));
-                 }}),
+                 [](const Snapshot&, const Snapshot& after) { ExpectRegistered(after); }}),
     [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "staged_install.h"
 #include "support.h"
 
 namespace tarvok::shell {
@@ -16,27 +17,7 @@ using test::RunCommand;
 constexpr const char* kAppId = "io.github.tarvok.Tarvok";
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-class StagedInstall : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    scratch_ = new test::ScratchFolder;
-    const test::CommandResult installed =
-        RunCommand({"cmake", "--install", TARVOK_BUILD_DIR, "--prefix", "/usr"},
-                   {{"DESTDIR", scratch_->path() + "/stage"}});
-    ASSERT_EQ(installed.exit_code, 0) << installed.output;
-  }
-  static void TearDownTestSuite() {
-    delete scratch_;
-    scratch_ = nullptr;
-  }
-  static std::string Staged(const std::string& relative) {
-    return scratch_->path() + "/stage/usr/" + relative;
-  }
-
-  static test::ScratchFolder* scratch_;
-};
-
-test::ScratchFolder* StagedInstall::scratch_ = nullptr;
+using test::StagedInstall;
 
 TEST_F(StagedInstall, HoldsTheProgramsAndTheDesktopFiles) {
   EXPECT_EQ(::access(Staged("bin/tvk").c_str(), X_OK), 0);

@@ -77,8 +77,10 @@ using UnpackTest = InTempFolder;
 TEST_F(UnpackTest, AnEntryNamedLikeADeviceIsRefusedAndWritesNothing) {
   for (const char* entry : {"NUL", "con.txt", "sub/COM1.log"}) {
     WriteFile("p.tvk", OneEntry(entry, "abc"));
-    EXPECT_NE(FailureOf([] { UnpackAll("p.tvk"); }), "") << entry;
-    EXPECT_NE(FailureOf([] { UnpackEntry("p.tvk", 1); }), "") << entry;
+    const std::string refusal =
+        std::string("The entry '") + entry + "' names no file that can be unpacked";
+    EXPECT_EQ(FailureOf([] { UnpackAll("p.tvk"); }), refusal);
+    EXPECT_EQ(FailureOf([] { UnpackEntry("p.tvk", 1); }), refusal);
     EXPECT_EQ(Names(), std::vector<std::string>{"p.tvk"}) << entry;
   }
 }
@@ -94,8 +96,9 @@ TEST_F(UnpackTest, AnEntryWithAFolderOrDrivePartLandsInTheCurrentFolder) {
 TEST_F(UnpackTest, TheOutputCannotBeThePackedFileInAnotherSpelling) {
   WriteFile("P.TVK", OneEntry("p.tvk", "abc"));
   const std::string before = ReadFile("P.TVK");
-  EXPECT_NE(FailureOf([] { UnpackAll("P.TVK"); }), "");
-  EXPECT_NE(FailureOf([] { UnpackEntry("P.TVK", 1); }), "");
+  const char* const refusal = "The entry 'p.tvk' would overwrite the packed file itself";
+  EXPECT_EQ(FailureOf([] { UnpackAll("P.TVK"); }), refusal);
+  EXPECT_EQ(FailureOf([] { UnpackEntry("P.TVK", 1); }), refusal);
   EXPECT_EQ(ReadFile("P.TVK"), before);
 }
 
@@ -129,7 +132,7 @@ TEST_F(FileErrorTest, FilesAreSharedForReadingAndWritingWhileInUse) {
       ::CreateFileA("shared.txt", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(FailureOf([] { PackList({"shared.txt"}, "out.tvk"); }), "");
+  EXPECT_EQ(FailureOf([] { PackList({"shared.txt"}, "out.tvk"); }), std::nullopt);
   ::CloseHandle(held);
   EXPECT_EQ(ReadFile("out.tvk"), OneEntry("shared.txt", "data"));
 }
@@ -149,7 +152,11 @@ TEST_F(PackTest, TheTargetCannotBeASourceInAnotherSpelling) {
   fs::create_directory("sub");
   WriteFile("sub/b.txt", "b");
   for (const char* target : {"A.TXT", ".\\a.txt", "sub\\..\\a.txt"}) {
-    EXPECT_NE(FailureOf([&] { PackList({"sub/b.txt", "a.txt"}, target); }), "") << target;
+    EXPECT_EQ(FailureOf([&] {
+                PackList({"sub/b.txt", "a.txt"}, target);
+              }),
+              "The packed file cannot be one of the files packed into it: 'a.txt'")
+        << target;
     EXPECT_EQ(ReadFile("a.txt"), "abc") << target;
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "sub"}));

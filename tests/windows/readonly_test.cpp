@@ -31,12 +31,12 @@ class ReadOnlyTest : public InTempFolder {
 };
 
 TEST_F(ReadOnlyTest, SourcesAndPackedFilesAreOnlyRead) {
-  EXPECT_EQ(FailureOf([] { PackList({"source.txt"}, "out.tvk"); }), "");
+  EXPECT_EQ(FailureOf([] { PackList({"source.txt"}, "out.tvk"); }), std::nullopt);
   EXPECT_EQ(ReadFile("out.tvk"), OneEntry("source.txt", "abc"));
-  EXPECT_EQ(FailureOf([] { UnpackAll("packed.tvk"); }), "");
+  EXPECT_EQ(FailureOf([] { UnpackAll("packed.tvk"); }), std::nullopt);
   EXPECT_EQ(ReadFile("entry.txt"), "data");
   Ignoring listener;
-  EXPECT_EQ(FailureOf([&] { ListPackedFile("packed.tvk", listener); }), "");
+  EXPECT_EQ(FailureOf([&] { ListPackedFile("packed.tvk", listener); }), std::nullopt);
 }
 
 TEST_F(ReadOnlyTest, AReadOnlyTargetOrOutputFileIsNotReplaced) {

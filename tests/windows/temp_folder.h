@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,15 @@ inline std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The message of the failure that `work` raises; nothing when it raises none.
 template <typename Work>
-std::string FailureOf(Work&& work) {
+std::optional<std::string> FailureOf(Work&& work) {
   try {
     work();
   } catch (const Exception& error) {
     return error.message();
   }
-  return {};
+  return std::nullopt;
 }
 
 // A packed file of one entry, laid out by hand.

@@ -6,40 +6,10 @@
 set -euo pipefail
 tarvok=$(realpath "$1") tvk=$(realpath "$2") close_window=$(realpath "$3")
 
-work=$(mktemp -d /tmp/tarvok-xvfb.XXXXXX)
-xvfb_pid="" app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Waits up to thirty seconds for the command to succeed.
-wait_for() {
-  for _ in $(seq 300); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# A display number of the server's own choosing, so that parallel runs never
-# meet.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_for test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# shellcheck source-path=SCRIPTDIR source=xvfb_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh" tarvok-xvfb
+app_pid=""
+stop_at_exit=(app_pid)
 
 mkdir "$work/src" "$work/run"
 printf 'first file\n' >"$work/src/notes.txt"
