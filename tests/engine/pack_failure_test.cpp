@@ -3,6 +3,7 @@
 // with no temporary file behind.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -87,21 +88,26 @@ TEST_F(PackFailure, NameHoldingTheSeparatorIsRefused) {
 #endif
 
 TEST_F(PackFailure, SourceOfTwoGibibytesIsRefused) {
-  {
-    WriteFile("big", "");
-    fs::resize_file("big", std::uintmax_t{1} << 31);  // sparse: no data written
+  // In a folder of its own, so that the folder's contents are compared
+  // without reading it.
+  const fs::path big = scratch_.MakeFolder("huge") / "big";
+  WriteFile(big, "");
+  fs::resize_file(big, std::uintmax_t{1} << 31);  // sparse: no data written
+  before_ = FolderContents(scratch_.path());
+  for (const std::string target : {"old.tvk", "new.tvk"}) {
+    SCOPED_TRACE(target);
+    try {
+      PackList({"a.txt", "huge/big"}, target);
+      ADD_FAILURE() << "packed";
+    } catch (const ERefused& error) {
+      EXPECT_EQ(error.message(),
+                "File too large for a packed file (2 GiB less 1 byte at most): 'huge/big'");
+    } catch (const Exception& error) {
+      ADD_FAILURE() << "not a refusal: " << error.message();
+    }
+    EXPECT_EQ(fs::file_size(big), std::uintmax_t{1} << 31);
+    ExpectUnchanged();
   }
-  before_.erase("big");
-  try {
-    PackList({"a.txt", "big"}, "old.tvk");
-    ADD_FAILURE() << "packed";
-  } catch (const ERefused& error) {
-    EXPECT_EQ(error.message(),
-              "File too large for a packed file (2 GiB less 1 byte at most): 'big'");
-  }
-  EXPECT_EQ(fs::file_size("big"), std::uintmax_t{1} << 31);
-  fs::remove("big");
-  ExpectUnchanged();
 }
 
 #ifndef _WIN32
@@ -126,52 +132,107 @@ TEST_F(PackFailure, TargetThatIsOneOfTheSourcesIsRefusedWhateverItsSpelling) {
 
 #endif
 
-TEST_F(PackFailure, SourceThatShrankAfterMeasuring) {
-  PackJob job;
-  const std::vector<std::string> lines = {"b.bin", "a.txt"};
-  CollectEntryNames(lines, job);
-  CollectSourcePaths(lines, job);
-  MeasureSourceSizes(job);
-  ComputeHeaderLengths(job);
+// A source changed between being measured and being copied: the packing
+// routines are run one by one, and the change comes between them.
+struct Change {
+  const char* label;
+  std::vector<std::string> lines;
+  void (*apply)();
+  const char* message;  // "" when packing succeeds
+  const char* failing;  // the path the failure names
+};
+
+void ShrinkA() {
   WriteFile("a.txt", "ab");
-  before_["a.txt"] = "ab";
+}
+void ShrinkMiddle() {
+  fs::resize_file("middle.bin", 10);
+}
+void RemoveA() {
+  fs::remove("a.txt");
+}
+void RemoveMiddle() {
+  fs::remove("middle.bin");
+}
+void ReplaceMiddleByFolder() {
+  fs::remove("middle.bin");
+  fs::create_directory("middle.bin");
+}
+void GrowBoth() {
+  WriteFile("a.txt", "abcdef");
+  WriteFile("b.bin", "more");
+}
+void GrowMiddle() {
+  std::ofstream("middle.bin", std::ios::binary | std::ios::app) << "grown afterwards";
+}
+
+const Change kChanges[] = {
+    {"Shrank", {"b.bin", "a.txt"}, ShrinkA, "Read beyond end of file", "a.txt"},
+    {"ShrankInTheMiddle",
+     {"a.txt", "middle.bin", "b.bin"},
+     ShrinkMiddle,
+     "Read beyond end of file",
+     "middle.bin"},
+    {"Removed", {"b.bin", "a.txt"}, RemoveA, "File not found", "a.txt"},
+    {"RemovedInTheMiddle",
+     {"a.txt", "middle.bin", "b.bin"},
+     RemoveMiddle,
+     "File not found",
+     "middle.bin"},
+    {"ReplacedByFolder",
+     {"a.txt", "middle.bin", "b.bin"},
+     ReplaceMiddleByFolder,
+     kFolderAsFileFailure,
+     "middle.bin"},
+    // A source that grew is stored at its measured size.
+    {"Grew", {"a.txt", "b.bin"}, GrowBoth, "", ""},
+    {"GrewInTheMiddle", {"a.txt", "middle.bin", "b.bin"}, GrowMiddle, "", ""},
+};
+
+class ChangedSource : public PackFailure, public ::testing::WithParamInterface<Change> {
+ protected:
+  void SetUp() override {
+    PackFailure::SetUp();
+    WriteFile("middle.bin", PatternBytes(50000, 3));
+  }
+};
+
+TEST_P(ChangedSource, AfterMeasuring) {
+  const Change& change = GetParam();
+  std::vector<std::pair<std::string, std::string>> measured;
+  for (const auto& line : change.lines) measured.emplace_back(line, ReadFile(line));
   for (const std::string target : {"old.tvk", "new.tvk"}) {
+    SCOPED_TRACE(target);
+    for (const auto& [line, bytes] : measured) {
+      fs::remove_all(line);
+      WriteFile(line, bytes);
+    }
+    PackJob job;
+    CollectEntryNames(change.lines, job);
+    CollectSourcePaths(change.lines, job);
+    MeasureSourceSizes(job);
+    ComputeHeaderLengths(job);
+    change.apply();
+    before_ = FolderContents(scratch_.path());
+    if (*change.message == '\0') {
+      PackFiles(job, target);
+      before_[target] = PackedBytes(measured);
+      ExpectUnchanged();
+      continue;
+    }
     try {
       PackFiles(job, target);
       ADD_FAILURE() << "packed";
     } catch (const EInOutError& error) {
-      EXPECT_EQ(error.message(), "Read beyond end of file");
-      EXPECT_EQ(error.path(), "a.txt");
+      EXPECT_EQ(error.message(), change.message);
+      EXPECT_EQ(error.path(), change.failing);
     }
     ExpectUnchanged();
   }
 }
 
-TEST_F(PackFailure, SourceRemovedAfterMeasuring) {
-  PackJob job;
-  const std::vector<std::string> lines = {"b.bin", "a.txt"};
-  CollectEntryNames(lines, job);
-  CollectSourcePaths(lines, job);
-  MeasureSourceSizes(job);
-  ComputeHeaderLengths(job);
-  fs::remove("a.txt");
-  before_.erase("a.txt");
-  EXPECT_EQ(FailureOf([&] { PackFiles(job, "old.tvk"); }), "File not found");
-  ExpectUnchanged();
-}
-
-TEST_F(PackFailure, SourceThatGrewAfterMeasuringIsStoredAtItsMeasuredSize) {
-  PackJob job;
-  const std::vector<std::string> lines = {"a.txt", "b.bin"};
-  CollectEntryNames(lines, job);
-  CollectSourcePaths(lines, job);
-  MeasureSourceSizes(job);
-  ComputeHeaderLengths(job);
-  WriteFile("a.txt", "abcdef");
-  WriteFile("b.bin", "more");
-  PackFiles(job, "grown.tvk");
-  EXPECT_EQ(ReadFile("grown.tvk"), kExampleBytes);
-}
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedSource, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PackFailure, JobWhoseTablesDisagreeWithItsCountIsRefused) {
   // Each case leaves out what one of the filling routines would have done.

@@ -12,22 +12,14 @@
 #include <set>
 #include <string>
 
+#include "tests/engine/support/scratch.h"
+
 namespace tarvok::fault {
 
 namespace fs = std::filesystem;
 
-inline std::string RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(n, '\0');
-  for (auto& b : bytes) b = static_cast<char>(generator());
-  return bytes;
-}
-
-// The messages by which the system's full disk may be reported: a short
-// write, or ENOSPC.
-inline bool IsDiskFull(const std::string& message) {
-  return message == "Disk full" || message == "I/O error 28";
-}
+using testing::PatternBytes;
+using testing::Quiet;
 
 class FaultTest : public ::testing::Test {
  protected:

@@ -1,29 +1,19 @@
 // The machinery by which the fault tests make the system fail under the
-// engine: work run in a child process with fewer rights or handles, a small
-// disk, FIFOs and sparse files.
+// engine: a small disk, FIFOs and sparse files, and work run in a child
+// process with fewer rights or handles.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
+
+#include "tests/engine/support/as_user.h"
 
 namespace tarvok::fault {
 
-// How work run in a child process ended.
-struct ChildEnding {
-  bool finished = false;  // the work returned
-  std::string kind;       // the class of the exception that ended it, when one did
-  std::string message;
-  long peak_rss_kib = 0;  // the child's largest resident size
-};
-
-struct ChildLimits {
-  int uid = -1;           // run as this user and group, when not -1
-  int free_handles = -1;  // leave exactly this many file handles free, when not -1
-};
-
-// Runs `work` in a forked child under the limits and reports how it ended.
-ChildEnding RunInChild(const std::function<void()>& work, const ChildLimits& limits = {});
+// Work is run in a child process by the runner of the tests' support library.
+using testing::ChildEnding;
+using testing::ChildLimits;
+using testing::RunInChild;
 
 // Mounts a tmpfs of `size` (as "1m") on the existing `folder`. Returns the
 // system's reason when that is impossible (no right to mount), else "".

@@ -102,7 +102,7 @@ class IoErrorTest : public FaultTest, public ::testing::WithParamInterface<Case>
     MakeFolder("out");
     // Larger than the reader's buffer, so that its data is copied from the
     // file and not only written from the buffer.
-    Write("src/a.bin", RandomBytes(300 * 1024, 1));
+    Write("src/a.bin", PatternBytes(300 * 1024, 1));
     Write("src/b.txt", "the end");
     PackList(Sources(), Path("two.tvk"));
     // Files the engine opens for writing, made ahead so that they can be

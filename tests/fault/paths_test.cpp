@@ -13,12 +13,6 @@ namespace {
 
 constexpr int kNobody = 65534;
 
-class Quiet : public ListingListener {
-  void ReportEntryCount(std::uint8_t) override {}
-  void ReportEntryName(const std::string&) override {}
-  void ReportListingFinished(std::uint8_t) override {}
-};
-
 struct PathCase {
   std::string name;
   std::function<void()> work;

@@ -1,39 +1,23 @@
 // Progress reports and cancelling of the engine's long-running routines.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/packed_file.h"
+#include "tests/engine/support/scratch.h"
 
 namespace fs = std::filesystem;
 using tarvok::JobMonitor;
+using tarvok::testing::PatternBytes;
+using tarvok::testing::ReadFile;
+using tarvok::testing::WriteFile;
 
 namespace {
 
 constexpr std::size_t kMiB = 1024 * 1024;
-
-std::string RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(n, '\0');
-  for (auto& b : bytes) b = static_cast<char>(generator());
-  return bytes;
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct Report {
   std::string entry;
@@ -67,28 +51,20 @@ void ExpectOrdered(const std::vector<Report>& reports, std::uint64_t total) {
   EXPECT_EQ(reports.back().done, total);
 }
 
-class ProgressTest : public ::testing::Test {
+class ProgressTest : public tarvok::testing::InScratchFolder {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tarvok-progress-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = scratch_.path();
     fs::create_directories(dir_ / "src");
     fs::create_directories(dir_ / "out");
-    old_cwd_ = fs::current_path();
-    sources_ = {{"first.bin", RandomBytes(3 * kMiB, 1)},
+    sources_ = {{"first.bin", PatternBytes(3 * kMiB, 1)},
                 {"empty.txt", ""},
-                {"big.bin", RandomBytes(20 * kMiB, 2)},
-                {"last.bin", RandomBytes(1000, 3)}};
+                {"big.bin", PatternBytes(20 * kMiB, 2)},
+                {"last.bin", PatternBytes(1000, 3)}};
     for (const auto& [name, bytes] : sources_) {
       WriteFile(dir_ / "src" / name, bytes);
       paths_.push_back((dir_ / "src" / name).string());
     }
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
   }
 
   std::uint64_t DataTotal() const {
@@ -104,7 +80,6 @@ class ProgressTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  fs::path old_cwd_;
   std::vector<std::pair<std::string, std::string>> sources_;
   std::vector<std::string> paths_;
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,11 @@
 namespace tarvok::testing {
 namespace {
 
-// Drops to the unprivileged user; only root has anything to drop.
-bool BecomeUnprivileged() {
+// Becomes the user `id` and its group of the same number; only root has
+// anything to drop.
+bool BecomeUser(unsigned id) {
   if (::geteuid() != 0) return true;
-  return ::setgroups(0, nullptr) == 0 && ::setgid(kUnprivilegedId) == 0 &&
-         ::setuid(kUnprivilegedId) == 0;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(id) == 0 && ::setuid(id) == 0;
 }
 
 std::string ReadAll(int fd) {
@@ -54,77 +55,62 @@ int Wait(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Applies the limits in the child; false when one cannot be set.
-bool ApplyLimits(const ChildLimits& limits) {
-  if (limits.file_size > 0) {
-    // Past the limit a write fails with EFBIG instead of ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{limits.file_size, limits.file_size};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+// Lowers the handle limit to just above the highest handle in use, fills
+// every free slot below it with copies of `spare_fd`, then frees `free` of
+// them; false when the limit cannot be set.
+bool LeaveFreeHandles(int free, int spare_fd) {
+  int highest = 0;
+  for (int fd = 0; fd < 1024; ++fd)
+    if (::fcntl(fd, F_GETFD) != -1) highest = fd;
+  const rlimit limit{static_cast<rlim_t>(highest + 1 + free),
+                     static_cast<rlim_t>(highest + 1 + free)};
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  std::vector<int> filled;
+  for (;;) {
+    const int fd = ::dup(spare_fd);
+    if (fd < 0) break;
+    filled.push_back(fd);
   }
-  if (limits.no_handles_left) {
-    // UBSan checks an object's dynamic type through a pipe the first time it
-    // meets the type, and takes a failed pipe for a bad object: let it meet
-    // the engine's exceptions while handles are left.
-    try {
-      throw EInOutError("", 0);
-    } catch (const Exception& error) {
-      (void)error.message();
-      (void)dynamic_cast<const EInOutError*>(&error);
-    }
-    // The lowest free descriptor becomes the limit, so no open succeeds.
-    const int lowest_free = ::dup(STDIN_FILENO);
-    if (lowest_free < 0) return false;
-    ::close(lowest_free);
-    const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  for (int k = 0; k < free && !filled.empty(); ++k) {
+    ::close(filled.back());
+    filled.pop_back();
   }
   return true;
 }
 
-std::optional<std::string> RunInChild(const std::function<void()>& work, bool unprivileged,
-                                      const ChildLimits& limits) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return "[child] no pipe";
+std::string KindOf(const Exception& error) {
+  if (dynamic_cast<const EInOutError*>(&error)) return "EInOutError";
+  if (dynamic_cast<const EConvertError*>(&error)) return "EConvertError";
+  if (dynamic_cast<const EOutOfMemory*>(&error)) return "EOutOfMemory";
+  if (dynamic_cast<const ERefused*>(&error)) return "ERefused";
+  if (dynamic_cast<const EAbort*>(&error)) return "EAbort";
+  return "Exception";
+}
+
+// Applies the limits in the child; false when one cannot be set. The report
+// goes out through `report_fd`, which stays open.
+bool ApplyLimits(const ChildLimits& limits, int report_fd) {
+  if (limits.uid != -1 && !BecomeUser(static_cast<unsigned>(limits.uid))) return false;
+  if (limits.file_size) {
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{*limits.file_size, *limits.file_size};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   }
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    // Exit codes: 0 completed, 1 raised (message follows), 2 other trouble.
-    int code = 2;
-    std::string message = "[child] could not drop privileges or set limits";
-    if ((!unprivileged || BecomeUnprivileged()) && ApplyLimits(limits)) {
-      try {
-        work();
-        code = 0;
-        message.clear();
-      } catch (const Exception& error) {
-        code = 1;
-        message = error.message();
-      } catch (const std::exception& error) {
-        message = std::string("[child] ") + error.what();
-      } catch (...) {
-        message = "[child] unknown exception";
-      }
+  if (limits.free_handles != -1) {
+    // UBSan checks an object's dynamic type through a pipe the first time it
+    // meets the type, and takes a failed pipe for a bad object: let it meet
+    // the engine's exceptions while handles are left. The caller lets it
+    // meet its own types before the child starts.
+    try {
+      throw EInOutError("", 0);
+    } catch (const Exception& error) {
+      (void)error.message();
+      (void)KindOf(error);
     }
-    WriteAll(pipe_fds[1], message);
-    ::_exit(code);
+    if (!LeaveFreeHandles(limits.free_handles, report_fd)) return false;
   }
-  ::close(pipe_fds[1]);
-  if (child < 0) {
-    ::close(pipe_fds[0]);
-    ADD_FAILURE() << "fork failed";
-    return "[child] no fork";
-  }
-  const std::string message = ReadAll(pipe_fds[0]);
-  ::close(pipe_fds[0]);
-  const int code = Wait(child);
-  if (code == 0) return std::nullopt;
-  if (code != 1) ADD_FAILURE() << "child failed: " << message << " (exit " << code << ")";
-  return message;
+  return true;
 }
 
 }  // namespace
@@ -133,13 +119,71 @@ int ProcessId() {
   return static_cast<int>(::getpid());
 }
 
-std::optional<std::string> RunUnprivileged(const std::function<void()>& work) {
-  return RunInChild(work, true, {});
+ChildEnding RunInChild(const std::function<void()>& work, const ChildLimits& limits) {
+  ChildEnding ending;
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    ending.kind = "setup";
+    return ending;
+  }
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    // The report: the kind, a newline, the message.
+    std::string report = "setup\ncould not drop privileges or set limits";
+    if (ApplyLimits(limits, pipe_fds[1])) {
+      try {
+        work();
+        report = "finished\n";
+      } catch (const Exception& error) {
+        report = KindOf(error) + "\n" + error.message();
+      } catch (const std::exception& error) {
+        report = std::string("foreign\n") + error.what();
+      } catch (...) {
+        report = "foreign\nunknown exception";
+      }
+    }
+    WriteAll(pipe_fds[1], report);
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  if (child < 0) {
+    ::close(pipe_fds[0]);
+    ADD_FAILURE() << "fork failed";
+    ending.kind = "setup";
+    return ending;
+  }
+  const std::string report = ReadAll(pipe_fds[0]);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  rusage usage{};
+  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  ending.peak_rss_kib = usage.ru_maxrss;
+  const auto newline = report.find('\n');
+  if (!WIFEXITED(status) || newline == std::string::npos) {
+    ending.kind = "crashed";
+    return ending;
+  }
+  ending.kind = report.substr(0, newline);
+  ending.message = report.substr(newline + 1);
+  if (ending.kind == "finished") {
+    ending.finished = true;
+    ending.kind.clear();
+  }
+  return ending;
 }
 
-std::optional<std::string> RunLimited(const std::function<void()>& work,
-                                      const ChildLimits& limits) {
-  return RunInChild(work, false, limits);
+std::optional<std::string> RunUnprivileged(const std::function<void()>& work) {
+  const ChildEnding ending = RunInChild(work, {.uid = static_cast<int>(kUnprivilegedId)});
+  if (ending.finished) return std::nullopt;
+  if (ending.kind == "foreign" || ending.kind == "setup" || ending.kind == "crashed") {
+    ADD_FAILURE() << "child failed: " << ending.kind << ": " << ending.message;
+    return "[child] " + ending.message;
+  }
+  return ending.message;
 }
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -162,7 +206,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     ::dup2(null_fd, STDIN_FILENO);
     ::dup2(::fileno(out), STDOUT_FILENO);
     ::dup2(::fileno(err), STDERR_FILENO);
-    if (unprivileged && !BecomeUnprivileged()) ::_exit(126);
+    if (unprivileged && !BecomeUser(kUnprivilegedId)) ::_exit(126);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }

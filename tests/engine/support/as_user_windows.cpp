@@ -1,6 +1,6 @@
 // Running programs on Windows (here under Wine). Windows has no user to drop
-// to from within a test, so the permission cases that need one are built for
-// POSIX systems only.
+// to from within a test, nor a process to fork, so the cases that need a
+// child process are built for POSIX systems only.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -78,6 +78,11 @@ std::string ReadFromStart(HANDLE file) {
 
 int ProcessId() {
   return static_cast<int>(::GetCurrentProcessId());
+}
+
+ChildEnding RunInChild(const std::function<void()>&, const ChildLimits&) {
+  ADD_FAILURE() << "no child process to fork on Windows";
+  return {.kind = "setup", .message = "no child process to fork on Windows"};
 }
 
 std::optional<std::string> RunUnprivileged(const std::function<void()>&) {

@@ -1,5 +1,5 @@
 // Helpers of the engine's and tvk's tests: a fresh folder per test, whole-file
-// reading and writing, hand-made packed files and a recording listener.
+// reading and writing, hand-made packed files and listeners.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -60,6 +60,14 @@ std::string PatternBytes(std::size_t n, unsigned seed);
 // A packed file laid out by hand: the count, the header lengths from the
 // names and the decimal sizes, then each name, separator, size and data.
 std::string PackedBytes(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// Takes the notifications of a listing and keeps none.
+class Quiet : public ListingListener {
+ public:
+  void ReportEntryCount(std::uint8_t) override {}
+  void ReportEntryName(const std::string&) override {}
+  void ReportListingFinished(std::uint8_t) override {}
+};
 
 // Records the notifications of a listing as "count N", "name X", "finished N".
 class RecordingListener : public ListingListener {
