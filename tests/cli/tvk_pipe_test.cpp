@@ -185,12 +185,12 @@ TEST_F(TvkPipes, DamagedFilesThroughAPipe) {
       EXPECT_EQ(FolderContents(pipe), FolderContents(disk));
       // And what the engine's tests expect of the routines beneath.
       const bool one = form.find("ARCHIVE") != std::string::npos;
-      const std::string& failure = form.rfind("list", 0) == 0 ? damage.list_failure
-                                   : one                      ? damage.entry_failure
-                                                              : damage.all_failure;
+      const std::optional<std::string>& failure = form.rfind("list", 0) == 0 ? damage.list_failure
+                                                  : one                      ? damage.entry_failure
+                                                                             : damage.all_failure;
       // Without positions -O serves every entry as it would a chosen one.
       if (form != "extract -O") {
-        EXPECT_EQ(from_pipe.exit_code, failure.empty() ? 0 : 1);
+        EXPECT_EQ(from_pipe.exit_code, failure ? 1 : 0);
       }
       if (form == "extract") {
         EXPECT_EQ(FolderContents(pipe), damage.all_files);

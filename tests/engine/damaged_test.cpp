@@ -3,7 +3,9 @@
 // files left in the current folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,11 @@ TEST_F(DamagedPackedFileFailure, NamesOfAnyLengthEndInTheirOutputName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.size());
+    // As much of a failure as the case expects.
+    const auto head = [&](std::optional<std::string> failure) {
+      if (failure) failure->resize(std::min(failure->size(), c.failure.size()));
+      return failure;
+    };
     ScratchFolder scratch;
     WriteFile("long.tvk", "\x02\x07\x03"s + c.name + "\\3abc" + "b\\0xy");
     RecordingListener listener;
@@ -156,16 +163,14 @@ TEST_F(DamagedPackedFileFailure, NamesOfAnyLengthEndInTheirOutputName) {
     EXPECT_EQ(c.name.substr(0, reported.size()), reported);
 
     const fs::path all = scratch.MakeFolder("all");
-    EXPECT_EQ(FailureOf([&] {
-                UnpackAll((scratch / "long.tvk").string(), {}, all.string());
-              }).substr(0, c.failure.size()),
-              c.failure);
+    EXPECT_EQ(
+        head(FailureOf([&] { UnpackAll((scratch / "long.tvk").string(), {}, all.string()); })),
+        c.failure);
     EXPECT_EQ(FolderContents(all), c.files);
     const fs::path one = scratch.MakeFolder("one");
-    EXPECT_EQ(FailureOf([&] {
-                UnpackEntry((scratch / "long.tvk").string(), 1, {}, one.string());
-              }).substr(0, c.failure.size()),
-              c.failure);
+    EXPECT_EQ(
+        head(FailureOf([&] { UnpackEntry((scratch / "long.tvk").string(), 1, {}, one.string()); })),
+        c.failure);
     EXPECT_EQ(FolderContents(one), c.files);
   }
 }

@@ -10,6 +10,7 @@
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "tests/engine/support/pipe.h"
+#include "tests/engine/support/platform_errors.h"
 #include "tests/engine/support/scratch.h"
 
 namespace tarvok::testing {
@@ -63,7 +64,7 @@ TEST_F(Streams, ListingReportsEachSizeAfterItsName) {
 TEST_F(Streams, NoSizeForASizeTextThatFails) {
   SizeListener listener;
   WithPipedBytes("\x02\x07\x08"s + "a.txt\\3abc" + "b.bin\\-1", [&](io::File& stream) {
-    EXPECT_NE(FailureOf([&] { ListPackedFile(stream, listener); }), "");
+    EXPECT_EQ(FailureOf([&] { ListPackedFile(stream, listener); }), kRefusedReadFailure);
   });
   EXPECT_EQ(listener.events, (std::vector<std::string>{"count 2", "name a.txt 3", "name b.bin"}));
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,15 +71,16 @@ class RecordingListener : public ListingListener {
   std::vector<std::string> events;
 };
 
-// The whole message of what `work` raised, or "" when it raised nothing.
+// The whole message of what `work` raised, or nothing when it raised nothing
+// (which an empty message is not).
 template <typename Work>
-std::string FailureOf(Work&& work) {
+std::optional<std::string> FailureOf(Work&& work) {
   try {
     work();
   } catch (const Exception& error) {
     return error.message();
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace tarvok::testing
