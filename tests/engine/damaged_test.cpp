@@ -40,6 +40,11 @@ class DamagedPackedFile : public ::testing::TestWithParam<Damage> {
     EXPECT_EQ(ReadFile(packed_path_), GetParam().packed);
   }
 
+  // Takes away what an earlier position left in out/.
+  void EmptyOut() const {
+    for (const auto& item : fs::directory_iterator(out_)) fs::remove_all(item.path());
+  }
+
   ScratchFolder scratch_;
   const std::string packed_path_ = (scratch_ / "damaged.tvk").string();
   const fs::path out_ = scratch_.MakeFolder("out");
@@ -58,9 +63,12 @@ TEST_P(DamagedPackedFile, UnpackAll) {
 }
 
 TEST_P(DamagedPackedFile, UnpackEntry) {
-  EXPECT_EQ(FailureOf([&] { UnpackEntry(packed_path_, GetParam().position); }),
-            GetParam().entry_failure);
-  EXPECT_EQ(FolderContents(out_), GetParam().entry_files);
+  for (const Damage::EntryOutcome& entry : GetParam().entries) {
+    SCOPED_TRACE("position " + std::to_string(entry.position));
+    EmptyOut();
+    EXPECT_EQ(FailureOf([&] { UnpackEntry(packed_path_, entry.position); }), entry.failure);
+    EXPECT_EQ(FolderContents(out_), entry.files);
+  }
 }
 
 // Read through a pipe, which can only be read on, the same packed files give
@@ -82,33 +90,38 @@ TEST_P(DamagedPackedFile, UnpackAllFromPipe) {
 }
 
 TEST_P(DamagedPackedFile, UnpackEntryFromPipe) {
-  WithPipedBytes(GetParam().packed, [&](io::File& stream) {
-    EXPECT_EQ(FailureOf([&] { UnpackEntries(stream, {GetParam().position}); }),
-              GetParam().entry_failure);
-  });
-  EXPECT_EQ(FolderContents(out_), GetParam().entry_files);
+  for (const Damage::EntryOutcome& entry : GetParam().entries) {
+    SCOPED_TRACE("position " + std::to_string(entry.position));
+    EmptyOut();
+    WithPipedBytes(GetParam().packed, [&](io::File& stream) {
+      EXPECT_EQ(FailureOf([&] { UnpackEntries(stream, {entry.position}); }), entry.failure);
+    });
+    EXPECT_EQ(FolderContents(out_), entry.files);
+  }
 }
 
 // Into one sink instead of a file, from a file and from a pipe: what the
 // entry's file would hold, with the same failure, and no file.
 TEST_P(DamagedPackedFile, UnpackEntryToSink) {
-  const Files& files = GetParam().entry_files;
-  const std::string expected = files.empty() ? "" : files.begin()->second;
   const io::Folder folder = io::Folder::Open(scratch_.path().string());
-  for (const bool piped : {false, true}) {
-    io::File sink = folder.Create("sink");
-    const auto unpack = [&](auto&& source) {
-      EXPECT_EQ(FailureOf([&] { UnpackEntriesTo(source, {GetParam().position}, sink); }),
-                GetParam().entry_failure)
-          << (piped ? "piped" : "from a file");
-    };
-    if (piped)
-      WithPipedBytes(GetParam().packed, unpack);
-    else
-      unpack(packed_path_);
-    sink.Close();
-    EXPECT_EQ(ReadFile(scratch_ / "sink"), expected) << (piped ? "piped" : "from a file");
-    EXPECT_TRUE(FolderContents(out_).empty());
+  for (const Damage::EntryOutcome& entry : GetParam().entries) {
+    SCOPED_TRACE("position " + std::to_string(entry.position));
+    const std::string expected = entry.files.empty() ? "" : entry.files.begin()->second;
+    for (const bool piped : {false, true}) {
+      io::File sink = folder.Create("sink");
+      const auto unpack = [&](auto&& source) {
+        EXPECT_EQ(FailureOf([&] { UnpackEntriesTo(source, {entry.position}, sink); }),
+                  entry.failure)
+            << (piped ? "piped" : "from a file");
+      };
+      if (piped)
+        WithPipedBytes(GetParam().packed, unpack);
+      else
+        unpack(packed_path_);
+      sink.Close();
+      EXPECT_EQ(ReadFile(scratch_ / "sink"), expected) << (piped ? "piped" : "from a file");
+      EXPECT_TRUE(FolderContents(out_).empty());
+    }
   }
 }
 

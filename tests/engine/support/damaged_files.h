@@ -25,10 +25,14 @@ struct Damage {
   // UnpackAll: its failure and the files left.
   std::optional<std::string> all_failure;
   Files all_files;
-  // UnpackEntry at `position`: its failure and the files left.
-  std::int32_t position;
-  std::optional<std::string> entry_failure;
-  Files entry_files;
+  // UnpackEntry at a position: its failure and the files left.
+  struct EntryOutcome {
+    std::int32_t position;
+    std::optional<std::string> failure;
+    Files files;
+  };
+  // Every position tried in this packed file.
+  std::vector<EntryOutcome> entries;
 };
 
 const std::vector<Damage>& DamagedFiles();
