@@ -83,4 +83,20 @@ std::optional<std::string> FailureOf(Work&& work) {
   return std::nullopt;
 }
 
+// `work` letting only a file operation's failure through as it is: any other
+// failure comes out with its message marked, so that a case expecting a file
+// operation's message fails on it.
+template <typename Work>
+auto OnlyInOutErrors(Work work) {
+  return [work = std::move(work)] {
+    try {
+      work();
+    } catch (const EInOutError&) {
+      throw;
+    } catch (const Exception& error) {
+      throw Exception("[not an I/O error] " + error.message());
+    }
+  };
+}
+
 }  // namespace tarvok::testing
