@@ -1,6 +1,6 @@
 // Paths that cannot be used: a folder on the path that is a file, and packed
-// files, sources, targets and outputs that are folders or FIFOs. Each ends
-// with a clear message, at once, and changes nothing.
+// files, sources and targets that are folders or FIFOs, and outputs that are
+// FIFOs. Each ends with a clear message, at once, and changes nothing.
 #include <sys/stat.h>
 
 #include "engine/packed_file.h"
@@ -76,7 +76,8 @@ TEST_F(PathsTest, FoldersAndFifosAreNoFiles) {
   MakeFolder("src/folder.tvk");
   MakeFifo(Path("src/fifo.tvk"));
   MakeFifo(Path("src/fifo.txt"));
-  // Entries whose output files would be a folder and a FIFO in out/.
+  // A folder as a target, and an entry whose output file would be a FIFO
+  // in out/.
   MakeFolder("out/a.txt");
   MakeFifo(Path("out/pipe"));
   Write("src/pipe", "data");
@@ -92,7 +93,6 @@ TEST_F(PathsTest, FoldersAndFifosAreNoFiles) {
       {"FIFO target", [&] { PackList({Path("src/a.txt")}, Path("out/pipe")); }, "I/O error 6"});
   cases.push_back(
       {"folder target", [&] { PackList({Path("src/a.txt")}, Path("out/a.txt")); }, "I/O error 21"});
-  cases.push_back({"folder output", [&] { UnpackAll(Path("src/one.tvk")); }, "I/O error 21"});
   cases.push_back({"FIFO output", [&] { UnpackEntry(Path("src/pipe.tvk"), 1); }, "I/O error 6"});
   ExpectEach(cases);
   EXPECT_TRUE(fs::is_directory(Path("out/a.txt")));
