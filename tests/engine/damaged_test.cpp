@@ -168,7 +168,7 @@ TEST_F(DamagedPackedFileFailure, NamesOfAnyLengthEndInTheirOutputName) {
     WriteFile("long.tvk", "\x02\x07\x03"s + c.name + "\\3abc" + "b\\0xy");
     RecordingListener listener;
     EXPECT_EQ(FailureOf([&] { ListPackedFile("long.tvk", listener); }),
-              "'' is not a valid integer value");
+              "'' is not a valid integer value"s);
     ASSERT_EQ(listener.events.size(), 2u);
     // The name is reported as far as it is kept: more than any header holds.
     const std::string reported = listener.events[1].substr(5);
@@ -190,11 +190,11 @@ TEST_F(DamagedPackedFileFailure, NamesOfAnyLengthEndInTheirOutputName) {
 
 TEST_F(DamagedPackedFileFailure, MissingPackedFileReportsNothing) {
   RecordingListener listener;
-  EXPECT_EQ(FailureOf([&] { ListPackedFile("missing.tvk", listener); }), "File not found");
+  EXPECT_EQ(FailureOf([&] { ListPackedFile("missing.tvk", listener); }), "File not found"s);
   EXPECT_TRUE(listener.events.empty());
-  EXPECT_EQ(FailureOf([] { UnpackAll("missing.tvk"); }), "File not found");
-  EXPECT_EQ(FailureOf([] { UnpackEntry("missing.tvk", 1); }), "File not found");
-  EXPECT_EQ(FailureOf([] { UnpackAll("no/folder/x.tvk"); }), "Invalid filename");
+  EXPECT_EQ(FailureOf([] { UnpackAll("missing.tvk"); }), "File not found"s);
+  EXPECT_EQ(FailureOf([] { UnpackEntry("missing.tvk", 1); }), "File not found"s);
+  EXPECT_EQ(FailureOf([] { UnpackAll("no/folder/x.tvk"); }), "Invalid filename"s);
   EXPECT_TRUE(FolderContents(scratch_.path()).empty());
 }
 

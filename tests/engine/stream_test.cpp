@@ -64,7 +64,8 @@ TEST_F(Streams, ListingReportsEachSizeAfterItsName) {
 TEST_F(Streams, NoSizeForASizeTextThatFails) {
   SizeListener listener;
   WithPipedBytes("\x02\x07\x08"s + "a.txt\\3abc" + "b.bin\\-1", [&](io::File& stream) {
-    EXPECT_EQ(FailureOf([&] { ListPackedFile(stream, listener); }), kRefusedReadFailure);
+    EXPECT_EQ(FailureOf([&] { ListPackedFile(stream, listener); }),
+              std::string(kRefusedReadFailure));
   });
   EXPECT_EQ(listener.events, (std::vector<std::string>{"count 2", "name a.txt 3", "name b.bin"}));
 }
@@ -121,13 +122,13 @@ TEST_F(Streams, APositionPastTheLastEntryFailsAfterTheEarlierOnes) {
     EXPECT_EQ(FailureOf([&] {
                 UnpackEntries(stream, {6, 3}, {}, out_.string());
               }),
-              "Read beyond end of file");
+              "Read beyond end of file"s);
   });
   EXPECT_EQ(FolderContents(out_), (Files{{"empty", ""}}));
   EXPECT_EQ(FailureOf([&] {
               UnpackEntries("p.tvk", {2, 0}, {}, out_.string());
             }),
-            "There is no entry at position 0");
+            "There is no entry at position 0"s);
 }
 
 TEST_F(Streams, PackingToASinkWritesWhatPackingToAFileWrites) {
@@ -143,7 +144,7 @@ TEST_F(Streams, PackingToASinkWritesWhatPackingToAFileWrites) {
   EXPECT_EQ(FailureOf([&] {
               PackList({"b.bin", "a.txt"}, same);
             }),
-            "The packed file cannot be one of the files packed into it: 'a.txt'");
+            "The packed file cannot be one of the files packed into it: 'a.txt'"s);
   same.Close();
   EXPECT_EQ(ReadFile("a.txt"), "");
 }

@@ -98,12 +98,13 @@ TEST_F(UnpackRefusal, OutputNameTakenByAFolder) {
     fs::current_path(out);
     Files expected = c.unpacked_before;
     expected["taken/"] = "";
-    EXPECT_EQ(FailureOf(OnlyInOutErrors([] { UnpackAll("../p.tvk"); })), kFolderAsFileFailure);
+    EXPECT_EQ(FailureOf(OnlyInOutErrors([] { UnpackAll("../p.tvk"); })),
+              std::string(kFolderAsFileFailure));
     EXPECT_EQ(FolderContents(out), expected);
     fs::current_path(scratch.MakeFolder("one"));
     fs::create_directory("taken");
     EXPECT_EQ(FailureOf(OnlyInOutErrors([&] { UnpackEntry("../p.tvk", c.taken); })),
-              kFolderAsFileFailure);
+              std::string(kFolderAsFileFailure));
     EXPECT_EQ(FolderContents("."), (Files{{"taken/", ""}}));
     EXPECT_TRUE(fs::is_empty(out / "taken"));
     EXPECT_TRUE(fs::is_empty("taken"));
