@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/support/as_user.h"
@@ -170,11 +172,15 @@ TEST_F(TvkPipes, CreateToAPipeFailsWithoutATemporaryFile) {
 // instead of the path), exit codes and files.
 TEST_F(TvkPipes, DamagedFilesThroughAPipe) {
   for (const Damage& damage : DamagedFiles()) {
-    const std::string position = std::to_string(damage.position);
-    const std::vector<std::string> forms = {"list",       "list -l",
-                                            "extract",    "extract ARCHIVE " + position,
-                                            "extract -O", "extract -O ARCHIVE " + position};
-    for (const std::string& form : forms) {
+    // Each form with the entry whose position it names, if it names one.
+    std::vector<std::pair<std::string, const Damage::EntryOutcome*>> forms = {
+        {"list", nullptr}, {"list -l", nullptr}, {"extract", nullptr}, {"extract -O", nullptr}};
+    for (const Damage::EntryOutcome& entry : damage.entries) {
+      const std::string position = std::to_string(entry.position);
+      forms.push_back({"extract ARCHIVE " + position, &entry});
+      forms.push_back({"extract -O ARCHIVE " + position, &entry});
+    }
+    for (const auto& [form, entry] : forms) {
       SCOPED_TRACE(damage.name + ": tvk " + form);
       const fs::path folder = scratch_.MakeFolder("case");
       WriteFile(folder / "damaged.tvk", damage.packed);
@@ -194,23 +200,22 @@ TEST_F(TvkPipes, DamagedFilesThroughAPipe) {
       EXPECT_EQ(from_pipe.err, Replaced(from_disk.err, "../damaged.tvk: ", "-: "));
       EXPECT_EQ(FolderContents(pipe), FolderContents(disk));
       // And what the engine's tests expect of the routines beneath.
-      const bool one = form.find("ARCHIVE") != std::string::npos;
-      const std::string& failure = form.rfind("list", 0) == 0 ? damage.list_failure
-                                   : one                      ? damage.entry_failure
-                                                              : damage.all_failure;
+      const std::optional<std::string>& failure = form.rfind("list", 0) == 0 ? damage.list_failure
+                                                  : entry                    ? entry->failure
+                                                                             : damage.all_failure;
       // Without positions -O serves every entry as it would a chosen one.
       if (form != "extract -O") {
-        EXPECT_EQ(from_pipe.exit_code, failure.empty() ? 0 : 1);
+        EXPECT_EQ(from_pipe.exit_code, failure ? 1 : 0);
       }
       if (form == "extract") {
         EXPECT_EQ(FolderContents(pipe), damage.all_files);
       }
-      if (form == "extract ARCHIVE " + position) {
-        EXPECT_EQ(FolderContents(pipe), damage.entry_files);
+      const bool to_output = form.rfind("extract -O", 0) == 0;
+      if (entry && !to_output) {
+        EXPECT_EQ(FolderContents(pipe), entry->files);
       }
-      if (form == "extract -O ARCHIVE " + position) {
-        EXPECT_EQ(from_pipe.out,
-                  damage.entry_files.empty() ? "" : damage.entry_files.begin()->second);
+      if (entry && to_output) {
+        EXPECT_EQ(from_pipe.out, entry->files.empty() ? "" : entry->files.begin()->second);
       }
       fs::remove_all(folder);
     }

@@ -3,7 +3,9 @@
 // files left in the current folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,11 @@ class DamagedPackedFile : public ::testing::TestWithParam<Damage> {
     EXPECT_EQ(ReadFile(packed_path_), GetParam().packed);
   }
 
+  // Takes away what an earlier position left in out/.
+  void EmptyOut() const {
+    for (const auto& item : fs::directory_iterator(out_)) fs::remove_all(item.path());
+  }
+
   ScratchFolder scratch_;
   const std::string packed_path_ = (scratch_ / "damaged.tvk").string();
   const fs::path out_ = scratch_.MakeFolder("out");
@@ -56,9 +63,12 @@ TEST_P(DamagedPackedFile, UnpackAll) {
 }
 
 TEST_P(DamagedPackedFile, UnpackEntry) {
-  EXPECT_EQ(FailureOf([&] { UnpackEntry(packed_path_, GetParam().position); }),
-            GetParam().entry_failure);
-  EXPECT_EQ(FolderContents(out_), GetParam().entry_files);
+  for (const Damage::EntryOutcome& entry : GetParam().entries) {
+    SCOPED_TRACE("position " + std::to_string(entry.position));
+    EmptyOut();
+    EXPECT_EQ(FailureOf([&] { UnpackEntry(packed_path_, entry.position); }), entry.failure);
+    EXPECT_EQ(FolderContents(out_), entry.files);
+  }
 }
 
 // Read through a pipe, which can only be read on, the same packed files give
@@ -80,33 +90,38 @@ TEST_P(DamagedPackedFile, UnpackAllFromPipe) {
 }
 
 TEST_P(DamagedPackedFile, UnpackEntryFromPipe) {
-  WithPipedBytes(GetParam().packed, [&](io::File& stream) {
-    EXPECT_EQ(FailureOf([&] { UnpackEntries(stream, {GetParam().position}); }),
-              GetParam().entry_failure);
-  });
-  EXPECT_EQ(FolderContents(out_), GetParam().entry_files);
+  for (const Damage::EntryOutcome& entry : GetParam().entries) {
+    SCOPED_TRACE("position " + std::to_string(entry.position));
+    EmptyOut();
+    WithPipedBytes(GetParam().packed, [&](io::File& stream) {
+      EXPECT_EQ(FailureOf([&] { UnpackEntries(stream, {entry.position}); }), entry.failure);
+    });
+    EXPECT_EQ(FolderContents(out_), entry.files);
+  }
 }
 
 // Into one sink instead of a file, from a file and from a pipe: what the
 // entry's file would hold, with the same failure, and no file.
 TEST_P(DamagedPackedFile, UnpackEntryToSink) {
-  const Files& files = GetParam().entry_files;
-  const std::string expected = files.empty() ? "" : files.begin()->second;
   const io::Folder folder = io::Folder::Open(scratch_.path().string());
-  for (const bool piped : {false, true}) {
-    io::File sink = folder.Create("sink");
-    const auto unpack = [&](auto&& source) {
-      EXPECT_EQ(FailureOf([&] { UnpackEntriesTo(source, {GetParam().position}, sink); }),
-                GetParam().entry_failure)
-          << (piped ? "piped" : "from a file");
-    };
-    if (piped)
-      WithPipedBytes(GetParam().packed, unpack);
-    else
-      unpack(packed_path_);
-    sink.Close();
-    EXPECT_EQ(ReadFile(scratch_ / "sink"), expected) << (piped ? "piped" : "from a file");
-    EXPECT_TRUE(FolderContents(out_).empty());
+  for (const Damage::EntryOutcome& entry : GetParam().entries) {
+    SCOPED_TRACE("position " + std::to_string(entry.position));
+    const std::string expected = entry.files.empty() ? "" : entry.files.begin()->second;
+    for (const bool piped : {false, true}) {
+      io::File sink = folder.Create("sink");
+      const auto unpack = [&](auto&& source) {
+        EXPECT_EQ(FailureOf([&] { UnpackEntriesTo(source, {entry.position}, sink); }),
+                  entry.failure)
+            << (piped ? "piped" : "from a file");
+      };
+      if (piped)
+        WithPipedBytes(GetParam().packed, unpack);
+      else
+        unpack(packed_path_);
+      sink.Close();
+      EXPECT_EQ(ReadFile(scratch_ / "sink"), expected) << (piped ? "piped" : "from a file");
+      EXPECT_TRUE(FolderContents(out_).empty());
+    }
   }
 }
 
@@ -144,11 +159,16 @@ TEST_F(DamagedPackedFileFailure, NamesOfAnyLengthEndInTheirOutputName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.size());
+    // As much of a failure as the case expects.
+    const auto head = [&](std::optional<std::string> failure) {
+      if (failure) failure->resize(std::min(failure->size(), c.failure.size()));
+      return failure;
+    };
     ScratchFolder scratch;
     WriteFile("long.tvk", "\x02\x07\x03"s + c.name + "\\3abc" + "b\\0xy");
     RecordingListener listener;
     EXPECT_EQ(FailureOf([&] { ListPackedFile("long.tvk", listener); }),
-              "'' is not a valid integer value");
+              "'' is not a valid integer value"s);
     ASSERT_EQ(listener.events.size(), 2u);
     // The name is reported as far as it is kept: more than any header holds.
     const std::string reported = listener.events[1].substr(5);
@@ -156,27 +176,25 @@ TEST_F(DamagedPackedFileFailure, NamesOfAnyLengthEndInTheirOutputName) {
     EXPECT_EQ(c.name.substr(0, reported.size()), reported);
 
     const fs::path all = scratch.MakeFolder("all");
-    EXPECT_EQ(FailureOf([&] {
-                UnpackAll((scratch / "long.tvk").string(), {}, all.string());
-              }).substr(0, c.failure.size()),
-              c.failure);
+    EXPECT_EQ(
+        head(FailureOf([&] { UnpackAll((scratch / "long.tvk").string(), {}, all.string()); })),
+        c.failure);
     EXPECT_EQ(FolderContents(all), c.files);
     const fs::path one = scratch.MakeFolder("one");
-    EXPECT_EQ(FailureOf([&] {
-                UnpackEntry((scratch / "long.tvk").string(), 1, {}, one.string());
-              }).substr(0, c.failure.size()),
-              c.failure);
+    EXPECT_EQ(
+        head(FailureOf([&] { UnpackEntry((scratch / "long.tvk").string(), 1, {}, one.string()); })),
+        c.failure);
     EXPECT_EQ(FolderContents(one), c.files);
   }
 }
 
 TEST_F(DamagedPackedFileFailure, MissingPackedFileReportsNothing) {
   RecordingListener listener;
-  EXPECT_EQ(FailureOf([&] { ListPackedFile("missing.tvk", listener); }), "File not found");
+  EXPECT_EQ(FailureOf([&] { ListPackedFile("missing.tvk", listener); }), "File not found"s);
   EXPECT_TRUE(listener.events.empty());
-  EXPECT_EQ(FailureOf([] { UnpackAll("missing.tvk"); }), "File not found");
-  EXPECT_EQ(FailureOf([] { UnpackEntry("missing.tvk", 1); }), "File not found");
-  EXPECT_EQ(FailureOf([] { UnpackAll("no/folder/x.tvk"); }), "Invalid filename");
+  EXPECT_EQ(FailureOf([] { UnpackAll("missing.tvk"); }), "File not found"s);
+  EXPECT_EQ(FailureOf([] { UnpackEntry("missing.tvk", 1); }), "File not found"s);
+  EXPECT_EQ(FailureOf([] { UnpackAll("no/folder/x.tvk"); }), "Invalid filename"s);
   EXPECT_TRUE(FolderContents(scratch_.path()).empty());
 }
 

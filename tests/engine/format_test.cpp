@@ -10,6 +10,8 @@
 namespace tarvok::testing {
 namespace {
 
+using namespace std::string_literals;
+
 class FormatTest : public InScratchFolder {};
 
 TEST_F(FormatTest, TwoEntriesFromTwoFoldersGiveTheTwentyByteExample) {
@@ -44,7 +46,7 @@ TEST_F(FormatTest, NoEntriesIsTheSingleByteZero) {
   const fs::path out = scratch_.MakeFolder("out");
   fs::current_path(out);
   UnpackAll("../none.tvk");
-  EXPECT_EQ(FailureOf([] { UnpackEntry("../none.tvk", 1); }), "Read beyond end of file");
+  EXPECT_EQ(FailureOf([] { UnpackEntry("../none.tvk", 1); }), "Read beyond end of file"s);
   EXPECT_TRUE(FolderContents(out).empty());
 }
 
@@ -83,7 +85,7 @@ TEST_F(FormatTest, TwoHundredFiftySixFilesAreRefusedAndTheTargetKept) {
   WriteFile("target.tvk", "old content");
   const std::vector<std::string> lines(256, "one");
   EXPECT_EQ(FailureOf([&] { PackList(lines, "target.tvk"); }),
-            "Too many files for one packed file: 256 given, 255 at most");
+            "Too many files for one packed file: 256 given, 255 at most"s);
   EXPECT_EQ(ReadFile("target.tvk"), "old content");
   EXPECT_THROW(PackList(lines, "new.tvk"), ERefused);
   EXPECT_FALSE(fs::exists("new.tvk"));

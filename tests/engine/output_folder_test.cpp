@@ -12,6 +12,7 @@
 namespace tarvok::testing {
 namespace {
 
+using namespace std::string_literals;
 using Files = std::map<std::string, std::string>;
 
 class OutputFolder : public InScratchFolder {
@@ -64,7 +65,7 @@ TEST_F(OutputFolder, MissingFolderFailsBeforeAnythingIsMade) {
       EXPECT_EQ(error.message(), "Invalid filename");
       EXPECT_EQ(error.path(), folder);
     }
-    EXPECT_EQ(FailureOf([&] { UnpackEntry("p.tvk", 1, {}, folder); }), "Invalid filename");
+    EXPECT_EQ(FailureOf([&] { UnpackEntry("p.tvk", 1, {}, folder); }), "Invalid filename"s);
   }
   EXPECT_EQ(FolderContents(scratch_.path()), (Files{{"p.tvk", ReadFile("p.tvk")}}));
 }
@@ -87,7 +88,7 @@ TEST_F(OutputFolder, PackedFileInTheFolderIsNotOverwritten) {
   const std::string packed = PackedBytes({{"ok", "1"}, {"self.tvk", "would truncate"}});
   WriteFile(out / "self.tvk", packed);
   EXPECT_EQ(FailureOf([] { UnpackAll("out/self.tvk", {}, "out"); }),
-            "The entry 'self.tvk' would overwrite the packed file itself");
+            "The entry 'self.tvk' would overwrite the packed file itself"s);
   EXPECT_EQ(ReadFile(out / "self.tvk"), packed);
   EXPECT_EQ(ReadFile(out / "ok"), "1");
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@ constexpr fs::perms kClosedFolder = fs::perms::owner_read | fs::perms::owner_exe
                                     fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec;
 
+const std::string kDenied = "File access denied";
 const std::string kExampleBytes = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}});
 
 class Permissions : public InScratchFolder {
@@ -42,41 +46,6 @@ class Permissions : public InScratchFolder {
 TEST_F(Permissions, ReadOnlySourcesArePacked) {
   EXPECT_EQ(RunUnprivileged([] { PackList({"a.txt", "b.bin"}, "out.tvk"); }), std::nullopt);
   EXPECT_EQ(ReadFile("out.tvk"), kExampleBytes);
-}
-
-TEST_F(Permissions, UnreadableSourceStopsBeforeTheTarget) {
-  WriteFile("old.tvk", "old");
-  fs::permissions("old.tvk", fs::perms::all);
-  fs::permissions("b.bin", kUnreadable);
-  const Files before = FolderContents(scratch_.path());
-  EXPECT_EQ(RunUnprivileged([] { PackList({"a.txt", "b.bin"}, "old.tvk"); }), "File access denied");
-  EXPECT_EQ(RunUnprivileged([] { PackList({"a.txt", "b.bin"}, "new.tvk"); }), "File access denied");
-  EXPECT_EQ(FolderContents(scratch_.path()), before);
-}
-
-TEST_F(Permissions, TargetInAnUnwritableFolderIsRefusedAndKept) {
-  const fs::path locked = scratch_ / "locked";
-  fs::create_directory(locked);
-  WriteFile(locked / "t.tvk", "old content");
-  fs::permissions(locked / "t.tvk", fs::perms::all);  // the file itself is writable
-  fs::permissions(locked, kClosedFolder);
-  EXPECT_EQ(RunUnprivileged([] {
-              PackList({"a.txt", "b.bin"}, "locked/t.tvk");
-            }),
-            "File access denied");
-  EXPECT_EQ(RunUnprivileged([] {
-              PackList({"a.txt", "b.bin"}, "locked/new.tvk");
-            }),
-            "File access denied");
-  EXPECT_EQ(FolderContents(locked), (Files{{"t.tvk", "old content"}}));
-}
-
-TEST_F(Permissions, ReadOnlyTargetIsRefusedAndKept) {
-  WriteFile("ro.tvk", "old content");
-  fs::permissions("ro.tvk", kReadOnly);
-  const Files before = FolderContents(scratch_.path());
-  EXPECT_EQ(RunUnprivileged([] { PackList({"a.txt", "b.bin"}, "ro.tvk"); }), "File access denied");
-  EXPECT_EQ(FolderContents(scratch_.path()), before);
 }
 
 TEST_F(Permissions, ReadOnlyPackedFileIsListedAndUnpacked) {
@@ -102,45 +71,87 @@ TEST_F(Permissions, ReadOnlyPackedFileIsListedAndUnpacked) {
   EXPECT_EQ(FolderContents(one), (Files{{"a.txt", "abc"}}));
 }
 
-TEST_F(Permissions, UnreadablePackedFileReportsNothing) {
-  WriteFile("p.tvk", kExampleBytes);
-  fs::permissions("p.tvk", kUnreadable);
-  EXPECT_EQ(RunUnprivileged([] {
-              RecordingListener listener;
-              try {
-                ListPackedFile("p.tvk", listener);
-              } catch (const Exception& error) {
-                if (!listener.events.empty()) throw Exception("notified");
-                throw;
-              }
-            }),
-            "File access denied");
-  const fs::path out = scratch_.MakeFolder("out");
-  fs::current_path(out);
-  EXPECT_EQ(RunUnprivileged([] { UnpackAll("../p.tvk"); }), "File access denied");
-  EXPECT_EQ(RunUnprivileged([] { UnpackEntry("../p.tvk", 1); }), "File access denied");
-  EXPECT_TRUE(FolderContents(out).empty());
-}
+// Raises at the first notification, for a listing that must make none.
+class NoNotification : public ListingListener {
+  void ReportEntryCount(std::uint8_t) override { throw Exception("notified"); }
+  void ReportEntryName(const std::string&) override { throw Exception("notified"); }
+  void ReportListingFinished(std::uint8_t) override { throw Exception("notified"); }
+};
 
-TEST_F(Permissions, OutputThatMayNotBeWritten) {
+struct Refusal {
+  std::string label;
+  std::string folder;  // where the work runs
+  std::function<void()> work;
+  // What the work makes before it is refused, by its path in the scratch
+  // folder; everything else stays as it was.
+  Files made = {};
+};
+
+// What may not be read or written is refused with the system's answer at
+// once: no target, output file or notification appears before it, and only
+// the entries before a refused output file are unpacked.
+TEST_F(Permissions, RefusedAndNothingElseChanged) {
+  WriteFile("secret.txt", "for the owner only");
+  fs::permissions("secret.txt", kUnreadable);
+  WriteFile("old.tvk", "old content");
+  fs::permissions("old.tvk", fs::perms::all);
+  WriteFile("ro.tvk", "old content");
+  fs::permissions("ro.tvk", kReadOnly);
   WriteFile("p.tvk", PackedBytes({{"first", "1"}, {"ro", "new"}, {"last", "3"}}));
+  WriteFile("unreadable.tvk", kExampleBytes);
+  fs::permissions("unreadable.tvk", kUnreadable);
+  // A folder closed to the user, holding a file that is writable itself.
+  const fs::path locked = scratch_.MakeFolder("locked");
+  WriteFile(locked / "t.tvk", "old content");
+  fs::permissions(locked / "t.tvk", fs::perms::all);
+  fs::permissions(locked, kClosedFolder);
+  // An open folder where the entry "ro" would replace a read-only file.
   const fs::path out = scratch_.MakeFolder("out");
   WriteFile(out / "ro", "old");
   fs::permissions(out / "ro", kReadOnly);
-  fs::current_path(out);
-  EXPECT_EQ(RunUnprivileged([] { UnpackAll("../p.tvk"); }), "File access denied");
-  EXPECT_EQ(FolderContents(out), (Files{{"first", "1"}, {"ro", "old"}}));
-  EXPECT_EQ(RunUnprivileged([] { UnpackEntry("../p.tvk", 2); }), "File access denied");
-  EXPECT_EQ(ReadFile(out / "ro"), "old");
 
-  // A folder the user may not write: no output file at all.
-  const fs::path locked = scratch_ / "locked";
-  fs::create_directory(locked);
-  fs::permissions(locked, kClosedFolder);
-  fs::current_path(locked);
-  EXPECT_EQ(RunUnprivileged([] { UnpackAll("../p.tvk"); }), "File access denied");
-  EXPECT_EQ(RunUnprivileged([] { UnpackEntry("../p.tvk", 3); }), "File access denied");
-  EXPECT_TRUE(FolderContents(locked).empty());
+  const std::vector<std::string> readable = {"a.txt", "b.bin"};
+  const std::vector<std::string> secret_later = {"a.txt", "secret.txt"};
+  const std::vector<Refusal> cases = {
+      {"only source unreadable", ".", [] { PackList({"secret.txt"}, "new.tvk"); }},
+      {"later source unreadable", ".", [&] { PackList(secret_later, "new.tvk"); }},
+      {"old target kept", ".", [&] { PackList(secret_later, "old.tvk"); }},
+      {"read-only target", ".", [&] { PackList(readable, "ro.tvk"); }},
+      {"new in closed folder", ".", [&] { PackList(readable, "locked/new.tvk"); }},
+      {"old in closed folder", ".", [&] { PackList(readable, "locked/t.tvk"); }},
+      {"list unreadable", ".",
+       [] {
+         NoNotification listener;
+         ListPackedFile("unreadable.tvk", listener);
+       }},
+      {"all of unreadable", "out", [] { UnpackAll("../unreadable.tvk"); }},
+      {"one of unreadable", "out", [] { UnpackEntry("../unreadable.tvk", 1); }},
+      {"all into closed folder", "locked", [] { UnpackAll("../p.tvk"); }},
+      {"one into closed folder", "locked", [] { UnpackEntry("../p.tvk", 3); }},
+      {"all onto read-only", "out", [] { UnpackAll("../p.tvk"); }, {{"out/first", "1"}}},
+      {"one onto read-only", "out", [] { UnpackEntry("../p.tvk", 2); }},
+  };
+  // Every file below the scratch folder, by its path there.
+  const auto tree = [&] {
+    Files files = FolderContents(scratch_.path());
+    for (const char* folder : {"locked", "out"})
+      for (const auto& [name, content] : FolderContents(scratch_ / folder))
+        files[std::string(folder) + "/" + name] = content;
+    return files;
+  };
+  const Files before = tree();
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::current_path(scratch_ / c.folder);
+    EXPECT_EQ(RunUnprivileged(OnlyInOutErrors(c.work)), kDenied);
+    Files expected = before;
+    for (const auto& [path, content] : c.made) expected[path] = content;
+    const Files after = tree();
+    EXPECT_EQ(after, expected);
+    // What this case made is no concern of the next.
+    for (const auto& [path, content] : after)
+      if (before.count(path) == 0) fs::remove(scratch_ / path);
+  }
 }
 
 // The owner and group of a file, as "uid:gid".

@@ -10,6 +10,7 @@
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "tests/engine/support/pipe.h"
+#include "tests/engine/support/platform_errors.h"
 #include "tests/engine/support/scratch.h"
 
 namespace tarvok::testing {
@@ -63,7 +64,8 @@ TEST_F(Streams, ListingReportsEachSizeAfterItsName) {
 TEST_F(Streams, NoSizeForASizeTextThatFails) {
   SizeListener listener;
   WithPipedBytes("\x02\x07\x08"s + "a.txt\\3abc" + "b.bin\\-1", [&](io::File& stream) {
-    EXPECT_NE(FailureOf([&] { ListPackedFile(stream, listener); }), "");
+    EXPECT_EQ(FailureOf([&] { ListPackedFile(stream, listener); }),
+              std::string(kRefusedReadFailure));
   });
   EXPECT_EQ(listener.events, (std::vector<std::string>{"count 2", "name a.txt 3", "name b.bin"}));
 }
@@ -120,13 +122,13 @@ TEST_F(Streams, APositionPastTheLastEntryFailsAfterTheEarlierOnes) {
     EXPECT_EQ(FailureOf([&] {
                 UnpackEntries(stream, {6, 3}, {}, out_.string());
               }),
-              "Read beyond end of file");
+              "Read beyond end of file"s);
   });
   EXPECT_EQ(FolderContents(out_), (Files{{"empty", ""}}));
   EXPECT_EQ(FailureOf([&] {
               UnpackEntries("p.tvk", {2, 0}, {}, out_.string());
             }),
-            "There is no entry at position 0");
+            "There is no entry at position 0"s);
 }
 
 TEST_F(Streams, PackingToASinkWritesWhatPackingToAFileWrites) {
@@ -142,7 +144,7 @@ TEST_F(Streams, PackingToASinkWritesWhatPackingToAFileWrites) {
   EXPECT_EQ(FailureOf([&] {
               PackList({"b.bin", "a.txt"}, same);
             }),
-            "The packed file cannot be one of the files packed into it: 'a.txt'");
+            "The packed file cannot be one of the files packed into it: 'a.txt'"s);
   same.Close();
   EXPECT_EQ(ReadFile("a.txt"), "");
 }

@@ -2,7 +2,10 @@
 // refused before any file is made for them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/packed_file.h"
@@ -73,14 +76,40 @@ TEST_F(UnpackRefusal, OutputFileThatIsThePackedFileItself) {
 }
 
 TEST_F(UnpackRefusal, OutputNameTakenByAFolder) {
-  WriteFile("p.tvk", PackedBytes({{"a.txt", "abc"}, {"taken", "x"}, {"c", ""}}));
-  const fs::path out = scratch_.MakeFolder("out");
-  fs::create_directory(out / "taken");
-  fs::current_path(out);
-  EXPECT_EQ(FailureOf([] { UnpackAll("../p.tvk"); }), kFolderAsFileFailure);
-  EXPECT_EQ(FolderContents(out), (Files{{"a.txt", "abc"}, {"taken/", ""}}));
-  EXPECT_EQ(FailureOf([] { UnpackEntry("../p.tvk", 2); }), kFolderAsFileFailure);
-  EXPECT_TRUE(fs::is_empty(out / "taken"));
+  // The folder at the name of the first entry, and of a later one: the
+  // entries before it are unpacked, and the folder stays as it is.
+  struct Case {
+    std::string label;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::int32_t taken;
+    Files unpacked_before;
+  };
+  const Case cases[] = {
+      {"first", {{"taken", "x"}, {"b", ""}}, 1, {}},
+      {"later", {{"a.txt", "abc"}, {"taken", "x"}, {"c", ""}}, 2, {{"a.txt", "abc"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchFolder scratch;
+    const std::string packed = PackedBytes(c.entries);
+    WriteFile("p.tvk", packed);
+    const fs::path out = scratch.MakeFolder("out");
+    fs::create_directory(out / "taken");
+    fs::current_path(out);
+    Files expected = c.unpacked_before;
+    expected["taken/"] = "";
+    EXPECT_EQ(FailureOf(OnlyInOutErrors([] { UnpackAll("../p.tvk"); })),
+              std::string(kFolderAsFileFailure));
+    EXPECT_EQ(FolderContents(out), expected);
+    fs::current_path(scratch.MakeFolder("one"));
+    fs::create_directory("taken");
+    EXPECT_EQ(FailureOf(OnlyInOutErrors([&] { UnpackEntry("../p.tvk", c.taken); })),
+              std::string(kFolderAsFileFailure));
+    EXPECT_EQ(FolderContents("."), (Files{{"taken/", ""}}));
+    EXPECT_TRUE(fs::is_empty(out / "taken"));
+    EXPECT_TRUE(fs::is_empty("taken"));
+    EXPECT_EQ(ReadFile("../p.tvk"), packed);
+  }
 }
 
 TEST_F(UnpackRefusal, ExistingFilesAreReplaced) {

@@ -1,7 +1,6 @@
-// Paths that cannot be used: a folder on the path that is a file, folders an
-// unprivileged user may not write, and packed files, sources, targets and
-// outputs that are folders or FIFOs. Each ends with a clear message, at once,
-// and changes nothing.
+// Paths that cannot be used: a folder on the path that is a file, and packed
+// files, sources and targets that are folders or FIFOs, and outputs that are
+// FIFOs. Each ends with a clear message, at once, and changes nothing.
 #include <sys/stat.h>
 
 #include "engine/packed_file.h"
@@ -10,8 +9,6 @@
 
 namespace tarvok::fault {
 namespace {
-
-constexpr int kNobody = 65534;
 
 struct PathCase {
   std::string name;
@@ -32,16 +29,14 @@ class PathsTest : public FaultTest {
 
   // Runs every case, each in the current directory out/, and checks its
   // message and that out/ and src/ hold what they held before.
-  void ExpectEach(const std::vector<PathCase>& cases, const ChildLimits& limits = {}) {
+  void ExpectEach(const std::vector<PathCase>& cases) {
     const std::set<std::string> out_before = Names("out"), src_before = Names("src");
     for (const PathCase& c : cases) {
       SCOPED_TRACE(c.name);
-      const ChildEnding ending = RunInChild(
-          [&] {
-            fs::current_path(Path("out"));
-            c.work();
-          },
-          limits);
+      const ChildEnding ending = RunInChild([&] {
+        fs::current_path(Path("out"));
+        c.work();
+      });
       EXPECT_EQ(ending.kind, "EInOutError");
       EXPECT_EQ(ending.message, c.message);
       EXPECT_EQ(Names("out"), out_before);
@@ -71,35 +66,12 @@ TEST_F(PathsTest, AFolderOnThePathIsAFile) {
   ExpectEach(cases);
 }
 
-TEST_F(PathsTest, FoldersThatMayNotBeWritten) {
-  // out/ belongs to root and is closed to others; nobody may read src/ and
-  // the packed file but not the secret source.
-  Write("out/old.tvk", "the previous packed file");
-  fs::permissions(Path("out/old.tvk"), fs::perms::all & ~fs::perms::others_exec);
-  fs::permissions(Path("out"), fs::perms::owner_all | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read |
-                                   fs::perms::others_exec);
-  Write("src/secret.txt", "for root only");
-  fs::permissions(Path("src/secret.txt"), fs::perms::owner_read | fs::perms::owner_write);
-  ExpectEach({{"new target", [&] { PackList({Path("src/a.txt")}, Path("out/new.tvk")); },
-               "File access denied"},
-              // Writable itself, but its replacement cannot be made beside it.
-              {"writable target", [&] { PackList({Path("src/a.txt")}, Path("out/old.tvk")); },
-               "File access denied"},
-              {"unreadable source", [&] { PackList({Path("src/secret.txt")}, Path("plain.tvk")); },
-               "File access denied"},
-              {"unpack all", [&] { UnpackAll(Path("src/one.tvk")); }, "File access denied"},
-              {"unpack entry", [&] { UnpackEntry(Path("src/one.tvk"), 1); }, "File access denied"}},
-             {.uid = kNobody});
-  EXPECT_EQ(Read("out/old.tvk"), "the previous packed file");
-  EXPECT_FALSE(fs::exists(Path("plain.tvk")));
-}
-
 TEST_F(PathsTest, FoldersAndFifosAreNoFiles) {
   MakeFolder("src/folder.tvk");
   MakeFifo(Path("src/fifo.tvk"));
   MakeFifo(Path("src/fifo.txt"));
-  // Entries whose output files would be a folder and a FIFO in out/.
+  // A folder as a target, and an entry whose output file would be a FIFO
+  // in out/.
   MakeFolder("out/a.txt");
   MakeFifo(Path("out/pipe"));
   Write("src/pipe", "data");
@@ -115,7 +87,6 @@ TEST_F(PathsTest, FoldersAndFifosAreNoFiles) {
       {"FIFO target", [&] { PackList({Path("src/a.txt")}, Path("out/pipe")); }, "I/O error 6"});
   cases.push_back(
       {"folder target", [&] { PackList({Path("src/a.txt")}, Path("out/a.txt")); }, "I/O error 21"});
-  cases.push_back({"folder output", [&] { UnpackAll(Path("src/one.tvk")); }, "I/O error 21"});
   cases.push_back({"FIFO output", [&] { UnpackEntry(Path("src/pipe.tvk"), 1); }, "I/O error 6"});
   ExpectEach(cases);
   EXPECT_TRUE(fs::is_directory(Path("out/a.txt")));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,16 +18,21 @@ struct Damage {
 
   std::string name;
   std::string packed;
-  // ListPackedFile: its failure ("" for none) and the notifications made.
-  std::string list_failure;
+  // ListPackedFile: its failure (none when it completes) and the
+  // notifications made.
+  std::optional<std::string> list_failure;
   Events list_events;
   // UnpackAll: its failure and the files left.
-  std::string all_failure;
+  std::optional<std::string> all_failure;
   Files all_files;
-  // UnpackEntry at `position`: its failure and the files left.
-  std::int32_t position;
-  std::string entry_failure;
-  Files entry_files;
+  // UnpackEntry at a position: its failure and the files left.
+  struct EntryOutcome {
+    std::int32_t position;
+    std::optional<std::string> failure;
+    Files files;
+  };
+  // Every position tried in this packed file.
+  std::vector<EntryOutcome> entries;
 };
 
 const std::vector<Damage>& DamagedFiles();

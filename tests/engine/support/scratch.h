@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,15 +79,32 @@ class RecordingListener : public ListingListener {
   std::vector<std::string> events;
 };
 
-// The whole message of what `work` raised, or "" when it raised nothing.
+// The whole message of what `work` raised, or nothing when it raised nothing
+// (which an empty message is not).
 template <typename Work>
-std::string FailureOf(Work&& work) {
+std::optional<std::string> FailureOf(Work&& work) {
   try {
     work();
   } catch (const Exception& error) {
     return error.message();
   }
-  return {};
+  return std::nullopt;
+}
+
+// `work` letting only a file operation's failure through as it is: any other
+// failure comes out with its message marked, so that a case expecting a file
+// operation's message fails on it.
+template <typename Work>
+auto OnlyInOutErrors(Work work) {
+  return [work = std::move(work)] {
+    try {
+      work();
+    } catch (const EInOutError&) {
+      throw;
+    } catch (const Exception& error) {
+      throw Exception("[not an I/O error] " + error.message());
+    }
+  };
 }
 
 }  // namespace tarvok::testing
