@@ -138,7 +138,7 @@ class FormTest : public ::testing::Test {
     return target;
   }
 
-  // A file of zero bytes that takes no disk: long to pack or to unpack.
+  // A file of `size` zero bytes that takes no disk: long to pack or unpack.
   static fs::path MakeSparseFile(const fs::path& path, std::uintmax_t size) {
     WriteFile(path, "");
     fs::resize_file(path, size);
