@@ -1,11 +1,16 @@
 // The platform's dialogs as the window sets them up, answered through the
 // widgets a user would use: the file dialogs, the message dialog and the
 // error box.
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 
 #include "tests/ui/qt/window_fixture.h"
 
@@ -151,6 +156,63 @@ TEST_F(DialogsTest, CreateThroughThePlatformDialogs) {
   EXPECT_EQ(message, "Completed!");
   EXPECT_TRUE(fs::exists(root_ / "target/backup.tvk"));
   EXPECT_EQ(fs::current_path(), root_ / "target");
+}
+
+// The names the dialog's file list shows.
+QStringList ShownFiles(QFileDialog* dialog) {
+  auto* view = dialog->findChild<QListView*>("listView");
+  QStringList names;
+  const QModelIndex folder = view->rootIndex();
+  for (int row = 0; row < view->model()->rowCount(folder); ++row)
+    if (!view->isRowHidden(row)) names << view->model()->index(row, 0, folder).data().toString();
+  return names;
+}
+
+// A file without an extension shows only under the "Others" filter; chosen
+// there, it is an ordinary file, collected even though it holds a packed
+// file: the extension alone decides.
+TEST_F(DialogsTest, OthersFilterOpensAFileWithoutAnExtension) {
+  fs::create_directories(root_ / "files");
+  WriteFile(root_ / "a.txt", "alpha");
+  const fs::path backup = MakePacked(root_ / "files/backup", {root_ / "a.txt"});
+  WriteFile(root_ / "files/old.tvk", "");
+  MainWindow window({{}, "/usr/bin/tarvok"}, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  QStringList first_shown, others_shown;
+  const auto watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+    // Should a check fail, the dialog still closes.
+    const auto close = qScopeGuard([dialog] {
+      if (dialog->isVisible()) dialog->reject();
+    });
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+    dialog->setDirectory(Q(root_ / "files"));
+    ASSERT_TRUE(loaded.wait());
+    first_shown = ShownFiles(dialog);
+    // The second filter, chosen in the file-type box as a user does.
+    QTest::keyClick(dialog->findChild<QComboBox*>("fileTypeCombo"), Qt::Key_Down);
+    EXPECT_EQ(dialog->selectedNameFilter(), "Others (*)");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownFiles(dialog).contains("backup"); }));
+    others_shown = ShownFiles(dialog);
+    auto* view = dialog->findChild<QListView*>("listView");
+    const QModelIndexList found = view->model()->match(
+        view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, "backup");
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(found[0]).center());
+    QTest::mouseClick(
+        dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open),
+        Qt::LeftButton);
+  });
+  QTest::mouseClick(window.findChild<QPushButton*>("bt_open"), Qt::LeftButton);
+  EXPECT_EQ(first_shown, QStringList{"old.tvk"});
+  EXPECT_EQ(others_shown, QStringList({"backup", "old.tvk"}));
+  ASSERT_EQ(window.LineCount(), 1);
+  EXPECT_EQ(window.Line(0), backup.string());
+  EXPECT_EQ(window.findChild<QLabel*>("Label1")->text(), "Count: 1");
+  EXPECT_EQ(fs::current_path(), root_ / "files");
 }
 
 // Every way of answering the message dialog closes it.

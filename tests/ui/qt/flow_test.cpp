@@ -167,56 +167,99 @@ TEST_F(FlowTest, EachCommandButtonRefusesOnAnEmptyWindowInItsOwnWords) {
   EXPECT_TRUE(script_->errors.empty());
 }
 
-TEST_F(FlowTest, FailureInACommandShowsTheErrorBoxAndTheWindowGoesOn) {
-  MakeWindow();
-  const fs::path gone = root_ / "src/gone.txt";
-  WriteFile(gone, "soon removed");
-  script_->file_answers = {Q(gone), Q(root_ / "out/never.tvk")};
-  Click("bt_open");
-  fs::remove(gone);
-  Click("bt_create");
-  EXPECT_EQ(script_->errors, (std::vector<QString>{"File not found."}));
-  EXPECT_TRUE(script_->messages.empty());
-  EXPECT_FALSE(fs::exists(root_ / "out/never.tvk"));
+// A failure that escapes a command or the start shows the error box with the
+// engine's message, no result message follows, and the window goes on.
+class ErrorBoxTest;
+struct ErrorFlow {
+  const char* name;
+  // Makes the files and the window, and drives it into the failure.
+  std::function<void(ErrorBoxTest&)> fail;
+  const char* error;
+  // What the failure left.
+  std::function<void(ErrorBoxTest&)> check;
+};
 
+void PrintTo(const ErrorFlow& flow, std::ostream* out) {
+  *out << flow.name;
+}
+
+class ErrorBoxTest : public FlowTest, public ::testing::WithParamInterface<ErrorFlow> {
+ public:
+  using FlowTest::Click;
+  using FlowTest::LabelText;
+  using FlowTest::Lines;
+  using FlowTest::MakePacked;
+  using FlowTest::MakeWindow;
+  using FlowTest::root_;
+  using FlowTest::script_;
+  using FlowTest::window_;
+};
+
+const ErrorFlow kErrorFlows[] = {
+    {"Create",
+     [](ErrorBoxTest& t) {
+       const fs::path gone = t.root_ / "src/gone.txt";
+       WriteFile(gone, "soon removed");
+       t.MakeWindow();
+       t.script_->file_answers = {Q(gone), Q(t.root_ / "out/never.tvk")};
+       t.Click("bt_open");
+       fs::remove(gone);
+       t.Click("bt_create");
+     },
+     "File not found.",
+     [](ErrorBoxTest& t) { EXPECT_FALSE(fs::exists(t.root_ / "out/never.tvk")); }},
+    {"Start", [](ErrorBoxTest& t) { t.MakeWindow({(t.root_ / "missing.tvk").string()}); },
+     "File not found.",
+     [](ErrorBoxTest& t) {
+       EXPECT_EQ(t.LabelText(), "Count: 0");
+       EXPECT_TRUE(t.Lines().empty());
+     }},
+    {"Damaged",
+     [](ErrorBoxTest& t) {
+       const fs::path pack =
+           t.MakePacked(t.root_ / "src/pack.tvk", {t.root_ / "src/a.txt", t.root_ / "src/b.bin"});
+       const std::string bytes = ReadFile(pack);
+       WriteFile(pack, bytes.substr(0, bytes.size() - 3));
+       t.MakeWindow();
+       t.script_->file_answers = {Q(pack)};
+       t.Click("bt_open");
+     },
+     "Read beyond end of file.",
+     // The failed listing leaves its path shown.
+     [](ErrorBoxTest& t) {
+       EXPECT_EQ(t.window_->form().PackedFilePath(), (t.root_ / "src/pack.tvk").string());
+     }},
+    // The whole message, past a NUL byte: the size text "1x", NUL, "ab".
+    {"SizeWithNul",
+     [](ErrorBoxTest& t) {
+       const fs::path pack = t.root_ / "src/nul.tvk";
+       WriteFile(pack, std::string("\x01\x0B", 2) + std::string("a.txt\\1x\0ab", 11) + "data");
+       t.MakeWindow();
+       t.script_->file_answers = {Q(pack)};
+       t.Click("bt_open");
+     },
+     "'1x\\x00ab' is not a valid integer value.", [](ErrorBoxTest&) {}},
+};
+
+TEST_P(ErrorBoxTest, ShowsTheMessageAndTheWindowGoesOn) {
+  const ErrorFlow& flow = GetParam();
+  flow.fail(*this);
+  EXPECT_EQ(script_->errors, std::vector<QString>{flow.error});
+  EXPECT_TRUE(script_->messages.empty());
+  EXPECT_TRUE(window_->isVisible());
+  flow.check(*this);
   // The window still works.
   Click("Button2");
   EXPECT_EQ(LabelText(), "Count: 0");
-}
-
-TEST_F(FlowTest, FailureInFormCreateShowsTheErrorBoxAndTheWindowStillComesUp) {
-  MainWindow& window = MakeWindow({(root_ / "missing.tvk").string()});
-  EXPECT_EQ(script_->errors, (std::vector<QString>{"File not found."}));
-  EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(LabelText(), "Count: 0");
-  EXPECT_TRUE(Lines().empty());
-}
-
-TEST_F(FlowTest, DamagedPackedFileShowsTheEngineMessageWithAFullStop) {
-  const fs::path pack =
-      MakePacked(root_ / "src/pack.tvk", {root_ / "src/a.txt", root_ / "src/b.bin"});
-  const std::string bytes = ReadFile(pack);
-  WriteFile(pack, bytes.substr(0, bytes.size() - 3));
-  MakeWindow();
-  script_->file_answers = {Q(pack)};
+  script_->file_answers = {Q(root_ / "src/a.txt")};
   Click("bt_open");
-  EXPECT_EQ(script_->errors, (std::vector<QString>{"Read beyond end of file."}));
-  EXPECT_TRUE(script_->messages.empty());
-  // The failed listing leaves its path shown, and the window goes on.
-  EXPECT_EQ(window_->form().PackedFilePath(), pack.string());
-  Click("Button2");
-  EXPECT_EQ(LabelText(), "Count: 0");
+  EXPECT_EQ(Lines(), std::vector<std::string>{(root_ / "src/a.txt").string()});
+  EXPECT_EQ(LabelText(), "Count: 1");
+  EXPECT_EQ(script_->errors.size(), 1u);
 }
 
-TEST_F(FlowTest, ErrorBoxShowsTheWholeMessagePastANulByte) {
-  // The size text "1x", a NUL byte, then "ab": not a number.
-  const fs::path pack = root_ / "src/nul.tvk";
-  WriteFile(pack, std::string("\x01\x0B", 2) + std::string("a.txt\\1x\0ab", 11) + "data");
-  MakeWindow();
-  script_->file_answers = {Q(pack)};
-  Click("bt_open");
-  EXPECT_EQ(script_->errors, (std::vector<QString>{"'1x\\x00ab' is not a valid integer value."}));
-}
+INSTANTIATE_TEST_SUITE_P(Table, ErrorBoxTest, ::testing::ValuesIn(kErrorFlows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FlowTest, NamesThatWouldActShowEscapedAndUnpackAsStored) {
   const std::string names[] = {"two\nlines", "\x1b]0;title\x07", "\xe2\x80\xaetxt.exe"};

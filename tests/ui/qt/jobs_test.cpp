@@ -33,19 +33,7 @@ class JobWindowTest : public FormTest {
     fs::create_directories(root_ / "out");
   }
 
-  // A sparse file of 1 GiB: long to pack, no disk used.
-  fs::path MakeBig() {
-    const fs::path big = root_ / "src/big.bin";
-    { std::ofstream make(big, std::ios::binary); }
-    fs::resize_file(big, std::uintmax_t{1} << 30);
-    return big;
-  }
-
-  std::vector<fs::path> FilesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
-    return files;
-  }
+  fs::path MakeBig() { return MakeSparseFile(root_ / "src/big.bin", std::uintmax_t{1} << 30); }
 };
 
 // A click queued and a drop offered while Create runs are refused, the window
@@ -94,8 +82,7 @@ TEST_F(JobWindowTest, DuringAJobTheWindowRepaintsRefusesCommandsAndClosesAfterIt
   EXPECT_TRUE(script_->messages.empty());
   EXPECT_TRUE(script_->errors.empty());
   ASSERT_EQ(fs::file_size(target), 25u);
-  EXPECT_EQ(ReadFile(target), "the packed file as it was");
-  EXPECT_EQ(FilesIn(root_ / "out"), std::vector<fs::path>{target});
+  EXPECT_EQ(FolderContents(root_ / "out"), (Contents{{"target.tvk", "the packed file as it was"}}));
   EXPECT_FALSE(window.isVisible());
   EXPECT_FALSE(window.form().IsBusy());
 }
@@ -110,9 +97,7 @@ TEST_F(JobWindowTest, WithoutACommandTheWindowClosesAtOnce) {
 // Cut all cancelled in the progress dialog keeps the entries it completed.
 TEST_F(JobWindowTest, CancelledCutAllKeepsTheCompleteEntries) {
   WriteFile(root_ / "src/first.txt", "first entry\n");
-  const fs::path big = root_ / "src/second.bin";
-  { std::ofstream make(big, std::ios::binary); }
-  fs::resize_file(big, std::uintmax_t{256} << 20);
+  const fs::path big = MakeSparseFile(root_ / "src/second.bin", std::uintmax_t{256} << 20);
   const fs::path pack = MakePacked(root_ / "src/pack.tvk", {root_ / "src/first.txt", big});
   fs::remove(big);
   MainWindow& window = MakeWindow({pack.string()});
@@ -132,8 +117,7 @@ TEST_F(JobWindowTest, CancelledCutAllKeepsTheCompleteEntries) {
 
   EXPECT_FALSE(watch.isActive());
   EXPECT_TRUE(script_->messages.empty());
-  EXPECT_EQ(FilesIn(root_ / "out"), std::vector<fs::path>{root_ / "out/first.txt"});
-  EXPECT_EQ(ReadFile(root_ / "out/first.txt"), "first entry\n");
+  EXPECT_EQ(FolderContents(root_ / "out"), (Contents{{"first.txt", "first entry\n"}}));
   // No reset: the packed file is still shown.
   EXPECT_EQ(Lines(), (std::vector<std::string>{"first.txt", "second.bin"}));
   EXPECT_TRUE(window.findChildren<ProgressDialog*>().isEmpty());

@@ -1,7 +1,9 @@
-// The window as Part of its design fixes it: the controls' places, captions,
-// hints and tab order, the frame, the font, the list and the label.
+// The window as it is designed: the controls' places, captions, hints and tab
+// order, the frame, the font, the list and the label.
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QHelpEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -112,11 +114,17 @@ TEST_F(LayoutTest, WindowIsFixedAt469By300AtItsPlace) {
   EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
 
-TEST_F(LayoutTest, MaximisingLeavesEveryControlWhereItWas) {
+// Maximised, the window fills the screen, and every control keeps its place
+// and size at the top-left of the client area.
+TEST_F(LayoutTest, MaximisingFillsTheScreenAndLeavesEveryControlWhereItWas) {
   MainWindow& window = MakeWindow();
+  const QRect screen = window.screen()->availableGeometry();
   window.showMaximized();
-  QApplication::processEvents();
-  EXPECT_EQ(window.layout(), nullptr);
+  // The platform resizes the window in its own time.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.width() > 469 && window.height() > 300; }))
+      << "the platform did not maximise the window";
+  EXPECT_TRUE(window.isMaximized());
+  EXPECT_EQ(window.frameGeometry(), screen);
   for (const ControlCase& c : kButtons) {
     EXPECT_EQ(Control(c.name)->geometry(), QRect(c.left, c.top, c.width, c.height)) << c.name;
   }
@@ -124,15 +132,59 @@ TEST_F(LayoutTest, MaximisingLeavesEveryControlWhereItWas) {
   EXPECT_EQ(Control("Label1")->pos(), QPoint(386, 20));
 }
 
-TEST_F(LayoutTest, FontIsTahoma11PixelsOrTheSansSerifStandIn) {
-  MainWindow& window = MakeWindow();
-  EXPECT_EQ(window.font().families().value(0), "Tahoma");
-  EXPECT_EQ(window.font().pixelSize(), 11);
-  EXPECT_EQ(window.font().styleHint(), QFont::SansSerif);
-  for (const char* name : kTabOrder) {
+// The box around the pixels of the widget's picture that are nearer its text
+// colour than its background: its text as painted. Coloured pixels, such as a
+// focus frame's, are no text.
+QRect InkOf(QWidget* widget, QPalette::ColorRole text_role) {
+  const QImage picture = widget->grab().toImage();
+  EXPECT_EQ(picture.devicePixelRatio(), 1.0);
+  const int text = qGray(widget->palette().color(text_role).rgb());
+  const int ground = qGray(widget->palette().color(widget->backgroundRole()).rgb());
+  const int limit = text + (ground - text) / 2;
+  QRect ink;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (const QColor pixel = picture.pixelColor(x, y);
+          qGray(pixel.rgb()) < limit && pixel.hsvSaturation() < 64)
+        ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+// The font the user gets: Tahoma, or the system's sans-serif where Tahoma is
+// missing, regular and 11 pixels high, in every control; and each caption is
+// painted in it whole, not cut off by its control.
+TEST_F(LayoutTest, TextIsTahomaOrTheSansSerifStandInAt11PixelsAndFits) {
+  MakeWindow();
+  const QString family = QFontDatabase::hasFamily("Tahoma")
+                             ? QString("Tahoma")
+                             : QFontInfo(QFont("sans-serif")).family();
+  for (const char* name : {"bt_open", "bt_create", "bt_cut", "ListBox1", "Button1", "Button2",
+                           "Button3", "Button4", "Label1"}) {
     const QFontInfo used(Control(name)->font());
+    EXPECT_EQ(used.family().toStdString(), family.toStdString()) << name;
     EXPECT_EQ(used.pixelSize(), 11) << name;
+    EXPECT_EQ(used.weight(), QFont::Normal) << name;
     EXPECT_FALSE(used.italic()) << name;
+  }
+  struct Painted {
+    QWidget* control;
+    QString text;
+    QPalette::ColorRole role;
+  };
+  std::vector<Painted> painted;
+  for (const ControlCase& c : kButtons)
+    painted.push_back({Control(c.name), c.caption, QPalette::ButtonText});
+  painted.push_back({Control("Label1"), LabelText(), QPalette::WindowText});
+  for (const Painted& p : painted) {
+    SCOPED_TRACE(p.control->objectName().toStdString());
+    const QRect ink = InkOf(p.control, p.role);
+    const QRect text = p.control->fontMetrics().tightBoundingRect(p.text);
+    // As wide as the whole text; its edges may be too faint to count.
+    EXPECT_GE(ink.width(), text.width() - 3);
+    EXPECT_LE(ink.width(), text.width() + 1);
+    // The glyphs of an 11-pixel font, descenders included.
+    EXPECT_GE(ink.height(), 7);
+    EXPECT_LE(ink.height(), 11);
   }
 }
 

@@ -1,6 +1,7 @@
 // Long engine work in the window: the progress dialog with the entry and the
 // bytes done, and Cancel, which stops the work silently and leaves the
 // target as it was.
+#include <QFile>
 #include <QProgressBar>
 
 #include "tests/ui/qt/window_fixture.h"
@@ -8,6 +9,14 @@
 
 namespace tarvok::ui::testing {
 namespace {
+
+// A large file's content in one read; reading 48 MiB byte by byte takes
+// seconds.
+std::string ReadAtOnce(const fs::path& path) {
+  QFile file(Q(path));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+  return file.readAll().toStdString();
+}
 
 class ProgressTest : public FormTest {
  protected:
@@ -46,9 +55,7 @@ class ProgressTest : public FormTest {
 };
 
 TEST_F(ProgressTest, CancelledCreateLeavesTheTargetAsItWas) {
-  const fs::path big = root_ / "src/big.bin";
-  { std::ofstream make(big, std::ios::binary); }
-  fs::resize_file(big, std::uintmax_t{1} << 30);  // sparse: no disk used
+  const fs::path big = MakeSparseFile(root_ / "src/big.bin", std::uintmax_t{1} << 30);
   const fs::path target = root_ / "out/target.tvk";
   WriteFile(target, "the packed file as it was");
 
@@ -67,20 +74,20 @@ TEST_F(ProgressTest, CancelledCreateLeavesTheTargetAsItWas) {
   // EAbort is silent: no error box and no "Completed!".
   EXPECT_TRUE(script_->errors.empty());
   EXPECT_TRUE(script_->messages.empty());
-  EXPECT_EQ(ReadFile(target), "the packed file as it was");
-  std::vector<fs::path> left;
-  for (const auto& entry : fs::directory_iterator(root_ / "out")) left.push_back(entry.path());
-  EXPECT_EQ(left, std::vector<fs::path>{target});
+  ASSERT_EQ(fs::file_size(target), 25u);
+  EXPECT_EQ(FolderContents(root_ / "out"), (Contents{{"target.tvk", "the packed file as it was"}}));
   EXPECT_TRUE(window.findChildren<ProgressDialog*>().isEmpty());
 }
 
 TEST_F(ProgressTest, UncancelledWorkShowsProgressAndFinishes) {
   // Large enough that the work outlasts the window's first round of events,
   // where the dialog is shown; smaller work can end before it.
-  WriteFile(root_ / "src/one.bin", std::string(48 << 20, 'x'));
-  WriteFile(root_ / "src/two.bin", std::string(200000, 'y'));
+  const std::string one(48 << 20, 'x'), two = tarvok::testing::PatternBytes(200000, 2);
+  WriteFile(root_ / "src/one.bin", one);
+  WriteFile(root_ / "src/two.bin", two);
+  // Away from the sources: the entries are unpacked beside it.
   const fs::path pack =
-      MakePacked(root_ / "src/pack.tvk", {root_ / "src/one.bin", root_ / "src/two.bin"});
+      MakePacked(root_ / "out/pack.tvk", {root_ / "src/one.bin", root_ / "src/two.bin"});
   MainWindow& window = MakeWindow();
   window.SetProgressDelay(std::chrono::milliseconds(0));
   script_->file_answers = {Q(pack)};
@@ -97,7 +104,10 @@ TEST_F(ProgressTest, UncancelledWorkShowsProgressAndFinishes) {
   EXPECT_TRUE(seen.entry == "one.bin" || seen.entry == "two.bin") << seen.entry.toStdString();
   EXPECT_EQ(script_->messages, (std::vector<QString>{"File extracted!"}));
   EXPECT_TRUE(dialog_gone_at_message);
-  EXPECT_EQ(ReadFile(root_ / "src/two.bin"), std::string(200000, 'y'));
+  EXPECT_EQ(fs::current_path(), root_ / "out");
+  // Compared whole, without printing 48 MiB when they differ.
+  EXPECT_TRUE(ReadAtOnce(root_ / "out/one.bin") == one) << "one.bin is not its source";
+  EXPECT_EQ(ReadFile(root_ / "out/two.bin"), two);
 }
 
 // The dialog's own view of a report.

@@ -1,4 +1,4 @@
-// The fixture of the window's tests: a fresh folder made the current working
+// The fixture of the window's tests: a scratch folder made the current working
 // directory, sample files, and a MainWindow whose dialogs the test answers.
 #pragma once
 
@@ -12,16 +12,15 @@
 #include <QTimer>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/packed_file.h"
+#include "tests/engine/support/scratch.h"
 #include "ui/qt/dialogs.h"
 #include "ui/qt/main_window.h"
 
@@ -72,16 +71,11 @@ class ScriptedDialogs final : public Dialogs {
   std::shared_ptr<DialogScript> script_;
 };
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
+using tarvok::testing::FolderContents;
+using tarvok::testing::ReadFile;
+using tarvok::testing::WriteFile;
+// A folder's files by name, with their contents.
+using Contents = std::map<std::string, std::string>;
 
 inline QString Q(const fs::path& path) {
   return QString::fromStdString(path.string());
@@ -89,22 +83,8 @@ inline QString Q(const fs::path& path) {
 
 class FormTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    start_dir_ = fs::current_path();
-    std::random_device random;
-    do {
-      root_ = fs::temp_directory_path() / ("tarvok-qt-" + std::to_string(random()));
-    } while (!fs::create_directory(root_));
-    fs::current_path(root_);
-    script_ = std::make_shared<DialogScript>();
-  }
-
-  void TearDown() override {
-    window_.reset();
-    fs::current_path(start_dir_);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  // The window goes before its folder.
+  void TearDown() override { window_.reset(); }
 
   // The window, built with the given arguments and shown.
   MainWindow& MakeWindow(std::vector<std::string> arguments = {},
@@ -158,9 +138,16 @@ class FormTest : public ::testing::Test {
     return target;
   }
 
-  fs::path root_;
-  fs::path start_dir_;
-  std::shared_ptr<DialogScript> script_;
+  // A file of `size` zero bytes that takes no disk: long to pack or unpack.
+  static fs::path MakeSparseFile(const fs::path& path, std::uintmax_t size) {
+    WriteFile(path, "");
+    fs::resize_file(path, size);
+    return path;
+  }
+
+  tarvok::testing::ScratchFolder scratch_;
+  const fs::path& root_ = scratch_.path();
+  std::shared_ptr<DialogScript> script_ = std::make_shared<DialogScript>();
   std::unique_ptr<MainWindow> window_;
 };
 
