@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <fstream>
-#include <iterator>
 #include <random>
+#include <sstream>
+#include <utility>
 
 #include "tests/engine/support/as_user.h"
 
@@ -25,7 +26,10 @@ void OpenUp(const fs::path& path) {
 std::string ContentOrMark(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<unreadable>";
-  return {std::istreambuf_iterator<char>(in), {}};
+  // In one read: tests compare files of tens of mebibytes.
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return std::move(contents).str();
 }
 
 }  // namespace
@@ -78,7 +82,10 @@ std::string ReadFile(const fs::path& path) {
     ADD_FAILURE() << "cannot read " << path;
     return {};
   }
-  return {std::istreambuf_iterator<char>(in), {}};
+  // In one read: tests compare files of tens of mebibytes.
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return std::move(contents).str();
 }
 
 std::map<std::string, std::string> FolderContents(const fs::path& folder) {

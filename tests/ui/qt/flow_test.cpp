@@ -55,6 +55,14 @@ TEST_F(FlowTest, CollectTwoFilesCreateOpenTheResultAndUnpack) {
   EXPECT_EQ(fs::current_path(), root_ / "out");
   // Create changes nothing in the window.
   EXPECT_EQ(Lines(), (std::vector<std::string>{a.string(), b.string()}));
+  // A second Create offers the previous target; the save dialog keeps its
+  // own last file, apart from the open dialog's.
+  EXPECT_TRUE(save.start_file.isEmpty());
+  script_->file_answers = {std::nullopt};
+  Click("bt_create");
+  EXPECT_EQ(script_->file_requests.back().kind, FileDialogRequest::Kind::kSave);
+  EXPECT_EQ(script_->file_requests.back().start_file, Q(pack));
+  EXPECT_EQ(script_->messages, (std::vector<QString>{"Completed!"}));
 
   script_->file_answers = {Q(pack)};
   Click("bt_open");

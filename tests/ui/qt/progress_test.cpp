@@ -1,7 +1,6 @@
 // Long engine work in the window: the progress dialog with the entry and the
 // bytes done, and Cancel, which stops the work silently and leaves the
 // target as it was.
-#include <QFile>
 #include <QProgressBar>
 
 #include "tests/ui/qt/window_fixture.h"
@@ -9,14 +8,6 @@
 
 namespace tarvok::ui::testing {
 namespace {
-
-// A large file's content in one read; reading 48 MiB byte by byte takes
-// seconds.
-std::string ReadAtOnce(const fs::path& path) {
-  QFile file(Q(path));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-  return file.readAll().toStdString();
-}
 
 class ProgressTest : public FormTest {
  protected:
@@ -106,7 +97,7 @@ TEST_F(ProgressTest, UncancelledWorkShowsProgressAndFinishes) {
   EXPECT_TRUE(dialog_gone_at_message);
   EXPECT_EQ(fs::current_path(), root_ / "out");
   // Compared whole, without printing 48 MiB when they differ.
-  EXPECT_TRUE(ReadAtOnce(root_ / "out/one.bin") == one) << "one.bin is not its source";
+  EXPECT_TRUE(ReadFile(root_ / "out/one.bin") == one) << "one.bin is not its source";
   EXPECT_EQ(ReadFile(root_ / "out/two.bin"), two);
 }
 
