@@ -16,6 +16,8 @@
 namespace tarvok::testing {
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kExampleBytes = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}});
 
 class PackFailure : public InScratchFolder {
@@ -66,9 +68,9 @@ TEST_F(PackFailure, SourcePathsThatNameNoFile) {
 TEST_F(PackFailure, TargetThatCannotBeWritten) {
   scratch_.MakeFolder("folder.tvk");
   before_ = FolderContents(scratch_.path());
-  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "no/such/folder/x.tvk"); }), "Invalid filename");
-  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "a.txt/x.tvk"); }), "Invalid filename");
-  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "folder.tvk"); }), kFolderAsFileFailure);
+  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "no/such/folder/x.tvk"); }), "Invalid filename"s);
+  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "a.txt/x.tvk"); }), "Invalid filename"s);
+  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "folder.tvk"); }), std::string(kFolderAsFileFailure));
   ExpectUnchanged();
 }
 
@@ -81,7 +83,7 @@ TEST_F(PackFailure, NameHoldingTheSeparatorIsRefused) {
   EXPECT_EQ(FailureOf([] {
               PackList({"a.txt", "back\\slash"}, "old.tvk");
             }),
-            "A packed file cannot store a name holding \"\\\": 'back\\slash'");
+            "A packed file cannot store a name holding \"\\\": 'back\\slash'"s);
   ExpectUnchanged();
 }
 
@@ -123,7 +125,7 @@ TEST_F(PackFailure, TargetThatIsOneOfTheSourcesIsRefusedWhateverItsSpelling) {
     EXPECT_EQ(FailureOf([&] {
                 PackList({"b.bin", "a.txt"}, target);
               }),
-              "The packed file cannot be one of the files packed into it: 'a.txt'")
+              "The packed file cannot be one of the files packed into it: 'a.txt'"s)
         << target;
     ExpectUnchanged();
     EXPECT_TRUE(fs::is_symlink("link.tvk"));

@@ -14,6 +14,8 @@
 namespace tarvok::testing {
 namespace {
 
+using namespace std::string_literals;
+
 struct NameCase {
   const char* name;
   const char* path;
@@ -96,7 +98,7 @@ TEST_F(UnpackTest, AnEntryWithAFolderOrDrivePartLandsInTheCurrentFolder) {
 TEST_F(UnpackTest, TheOutputCannotBeThePackedFileInAnotherSpelling) {
   WriteFile("P.TVK", OneEntry("p.tvk", "abc"));
   const std::string before = ReadFile("P.TVK");
-  const char* const refusal = "The entry 'p.tvk' would overwrite the packed file itself";
+  const std::string refusal = "The entry 'p.tvk' would overwrite the packed file itself";
   EXPECT_EQ(FailureOf([] { UnpackAll("P.TVK"); }), refusal);
   EXPECT_EQ(FailureOf([] { UnpackEntry("P.TVK", 1); }), refusal);
   EXPECT_EQ(ReadFile("P.TVK"), before);
@@ -106,14 +108,14 @@ using FileErrorTest = InTempFolder;
 
 TEST_F(FileErrorTest, SystemErrorsCarryTheProgramsMessages) {
   fs::create_directory("folder");
-  EXPECT_EQ(FailureOf([] { UnpackAll("missing.tvk"); }), "File not found");
-  EXPECT_EQ(FailureOf([] { UnpackAll("nowhere\\missing.tvk"); }), "Invalid filename");
-  EXPECT_EQ(FailureOf([] { UnpackAll("folder"); }), "File access denied");
-  EXPECT_EQ(FailureOf([] { PackList({"folder"}, "out.tvk"); }), "File access denied");
-  EXPECT_EQ(FailureOf([] { PackList({"missing.txt"}, "out.tvk"); }), "File not found");
+  EXPECT_EQ(FailureOf([] { UnpackAll("missing.tvk"); }), "File not found"s);
+  EXPECT_EQ(FailureOf([] { UnpackAll("nowhere\\missing.tvk"); }), "Invalid filename"s);
+  EXPECT_EQ(FailureOf([] { UnpackAll("folder"); }), "File access denied"s);
+  EXPECT_EQ(FailureOf([] { PackList({"folder"}, "out.tvk"); }), "File access denied"s);
+  EXPECT_EQ(FailureOf([] { PackList({"missing.txt"}, "out.tvk"); }), "File not found"s);
   WriteFile("a.txt", "abc");
-  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "nowhere\\new.tvk"); }), "Invalid filename");
-  EXPECT_EQ(FailureOf([] { UnpackAll(""); }), "Invalid filename");
+  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "nowhere\\new.tvk"); }), "Invalid filename"s);
+  EXPECT_EQ(FailureOf([] { UnpackAll(""); }), "Invalid filename"s);
 }
 
 TEST_F(FileErrorTest, AFileHeldWithoutSharingIsAnIOErrorWithTheSystemsCode) {
@@ -121,7 +123,7 @@ TEST_F(FileErrorTest, AFileHeldWithoutSharingIsAnIOErrorWithTheSystemsCode) {
   const HANDLE held = ::CreateFileA("locked.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(FailureOf([] { PackList({"locked.txt"}, "out.tvk"); }), "I/O error 32");
+  EXPECT_EQ(FailureOf([] { PackList({"locked.txt"}, "out.tvk"); }), "I/O error 32"s);
   ::CloseHandle(held);
 }
 
@@ -155,7 +157,7 @@ TEST_F(PackTest, TheTargetCannotBeASourceInAnotherSpelling) {
     EXPECT_EQ(FailureOf([&] {
                 PackList({"sub/b.txt", "a.txt"}, target);
               }),
-              "The packed file cannot be one of the files packed into it: 'a.txt'")
+              "The packed file cannot be one of the files packed into it: 'a.txt'"s)
         << target;
     EXPECT_EQ(ReadFile("a.txt"), "abc") << target;
   }

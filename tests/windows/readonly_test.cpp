@@ -9,6 +9,8 @@
 namespace tarvok::testing {
 namespace {
 
+using namespace std::string_literals;
+
 class Ignoring : public ListingListener {
  public:
   void ReportEntryCount(std::uint8_t) override {}
@@ -40,13 +42,13 @@ TEST_F(ReadOnlyTest, SourcesAndPackedFilesAreOnlyRead) {
 }
 
 TEST_F(ReadOnlyTest, AReadOnlyTargetOrOutputFileIsNotReplaced) {
-  EXPECT_EQ(FailureOf([] { PackList({"source.txt"}, "packed.tvk"); }), "File access denied");
+  EXPECT_EQ(FailureOf([] { PackList({"source.txt"}, "packed.tvk"); }), "File access denied"s);
   EXPECT_EQ(ReadFile("packed.tvk"), OneEntry("entry.txt", "data"));
 
   WriteFile("entry.txt", "old");
   MakeReadOnly("entry.txt");
-  EXPECT_EQ(FailureOf([] { UnpackAll("packed.tvk"); }), "File access denied");
-  EXPECT_EQ(FailureOf([] { UnpackEntry("packed.tvk", 1); }), "File access denied");
+  EXPECT_EQ(FailureOf([] { UnpackAll("packed.tvk"); }), "File access denied"s);
+  EXPECT_EQ(FailureOf([] { UnpackEntry("packed.tvk", 1); }), "File access denied"s);
   EXPECT_EQ(ReadFile("entry.txt"), "old");
   EXPECT_EQ(Names(), (std::vector<std::string>{"entry.txt", "packed.tvk", "source.txt"}));
 }
