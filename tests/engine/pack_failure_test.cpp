@@ -70,7 +70,8 @@ TEST_F(PackFailure, TargetThatCannotBeWritten) {
   before_ = FolderContents(scratch_.path());
   EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "no/such/folder/x.tvk"); }), "Invalid filename"s);
   EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "a.txt/x.tvk"); }), "Invalid filename"s);
-  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "folder.tvk"); }), std::string(kFolderAsFileFailure));
+  EXPECT_EQ(FailureOf([] { PackList({"a.txt"}, "folder.tvk"); }),
+            std::string(kFolderAsFileFailure));
   ExpectUnchanged();
 }
 
