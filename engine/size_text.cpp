@@ -18,7 +18,9 @@ int HexDigit(unsigned char c) {
 
 }  // namespace
 
-std::string SizeText(std::int64_t size) { return std::to_string(size); }
+std::string SizeText(std::int64_t size) {
+  return std::to_string(size);
+}
 
 std::int32_t ConvertSizeText(const std::string& text) {
   const auto fail = [&text]() -> std::int32_t {
