@@ -251,10 +251,20 @@ TEST_F(TvkPipes, NamesAreEscapedOnATerminal) {
 constexpr const char* kSlowPipe =
     "{ head -c 100000 p.tvk; sleep 1.3; tail -c +100001 p.tvk; } | tvk extract -C d -";
 
-TEST_F(TvkPipes, ProgressIsDrawnOnATerminalAndClearedAtTheEnd) {
-  const std::string big = PatternBytes(3 * 1024 * 1024, 7);
-  WriteFile("p.tvk", PackedBytes({{"big.bin", big}}));
-  scratch_.MakeFolder("d");
+class SlowPipe : public TvkPipes {
+ protected:
+  // One entry large enough to be copied in several blocks, and the folder
+  // it is unpacked into; returns the entry's data.
+  std::string WriteSlowPipeSource() {
+    std::string big = PatternBytes(3 * 1024 * 1024, 7);
+    WriteFile("p.tvk", PackedBytes({{"big.bin", big}}));
+    scratch_.MakeFolder("d");
+    return big;
+  }
+};
+
+TEST_F(SlowPipe, ProgressIsDrawnOnATerminalAndClearedAtTheEnd) {
+  const std::string big = WriteSlowPipeSource();
   const TerminalResult result = ShellOnTerminal(kSlowPipe, STDERR_FILENO);
   ASSERT_EQ(result.exit_code, 0) << result.terminal;
   EXPECT_EQ(result.err, "");
@@ -266,10 +276,8 @@ TEST_F(TvkPipes, ProgressIsDrawnOnATerminalAndClearedAtTheEnd) {
   EXPECT_EQ(result.terminal.substr(result.terminal.size() - 4), "\r\033[K");
 }
 
-TEST_F(TvkPipes, ProgressNeverGoesIntoAFileOrAPipe) {
-  const std::string big = PatternBytes(3 * 1024 * 1024, 7);
-  WriteFile("p.tvk", PackedBytes({{"big.bin", big}}));
-  scratch_.MakeFolder("d");
+TEST_F(SlowPipe, ProgressNeverGoesIntoAFileOrAPipe) {
+  const std::string big = WriteSlowPipeSource();
   const ProgramResult result = Shell(std::string(kSlowPipe) + " 2>e.txt");
   ASSERT_EQ(result.exit_code, 0);
   EXPECT_EQ(ReadFile("e.txt"), "");

@@ -157,16 +157,8 @@ TEST_F(FlowTest, CancelledDialogsChangeNothing) {
 // Each button reaches its own handler: with nothing collected or shown, each
 // command answers with its own refusal.
 TEST_F(FlowTest, EachCommandButtonRefusesOnAnEmptyWindowInItsOwnWords) {
-  const struct {
-    const char* button;
-    const char* message;
-  } cases[] = {
-      {"bt_create", "Can't create packed file from nothing!"},
-      {"bt_cut", "Cant't unpack this!"},
-      {"Button1", "Can't unpack this!"},
-  };
   MakeWindow();
-  for (const auto& c : cases) {
+  for (const ButtonRefusal& c : kEmptyWindowRefusals) {
     script_->messages.clear();
     Click(c.button);
     EXPECT_EQ(script_->messages, (std::vector<QString>{c.message})) << c.button;

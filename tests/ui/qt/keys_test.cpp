@@ -81,17 +81,9 @@ TEST_F(KeysTest, EnterOnTheListWithNoLineSelectedDoesNothing) {
 // Each key on a focused button runs that button's own command.
 TEST_F(KeysTest, EnterAndSpaceClickTheFocusedButton) {
   const KeyCase keys[] = {kEnterKeys[0], kEnterKeys[1], {"Space", Qt::Key_Space, Qt::NoModifier}};
-  const struct {
-    const char* button;
-    const char* message;
-  } buttons[] = {
-      {"bt_create", "Can't create packed file from nothing!"},
-      {"bt_cut", "Cant't unpack this!"},
-      {"Button1", "Can't unpack this!"},
-  };
   MakeActiveWindow();
   for (const KeyCase& key : keys) {
-    for (const auto& b : buttons) {
+    for (const ButtonRefusal& b : kEmptyWindowRefusals) {
       SCOPED_TRACE(std::string(key.name) + " on " + b.button);
       script_->messages.clear();
       QTest::keyClick(Focus(b.button), key.key, key.modifiers);

@@ -28,6 +28,18 @@ namespace tarvok::ui::testing {
 
 namespace fs = std::filesystem;
 
+// The command buttons and their refusals on an empty window, where each
+// command answers in its own words.
+struct ButtonRefusal {
+  const char* button;
+  const char* message;
+};
+inline constexpr ButtonRefusal kEmptyWindowRefusals[] = {
+    {"bt_create", "Can't create packed file from nothing!"},
+    {"bt_cut", "Cant't unpack this!"},
+    {"Button1", "Can't unpack this!"},
+};
+
 // An answer of a file dialog: one file, several, or cancelled.
 struct FileAnswer {
   FileAnswer(std::nullopt_t) {}
