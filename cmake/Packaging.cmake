@@ -11,11 +11,7 @@ set(TARVOK_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 set(data_in ${PROJECT_SOURCE_DIR}/data)
 set(data_out ${PROJECT_BINARY_DIR}/data)
-if(EXISTS ${PROJECT_SOURCE_DIR}/ui/qt/tarvok.svg)
-  set(TARVOK_ICON_SVG ${PROJECT_SOURCE_DIR}/ui/qt/tarvok.svg)
-else()
-  set(TARVOK_ICON_SVG ${data_in}/tarvok.svg)
-endif()
+set(TARVOK_ICON_SVG ${PROJECT_SOURCE_DIR}/ui/qt/tarvok.svg)
 
 configure_file(${data_in}/tarvok.desktop.in ${data_out}/tarvok.desktop @ONLY)
 configure_file(${data_in}/tarvok.metainfo.xml.in ${data_out}/${TARVOK_APP_ID}.metainfo.xml @ONLY)
