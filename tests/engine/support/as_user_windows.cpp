@@ -107,7 +107,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   } else {
     const std::string path = DosPath(program);
     std::string command_line = Quoted(path);
-    for (const auto& arg : args) command_line += " " + Quoted(arg);
+    for (const auto& arg : args) {
+      command_line += ' ';
+      command_line += Quoted(arg);
+    }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
