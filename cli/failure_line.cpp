@@ -26,8 +26,7 @@ std::string Explained(const std::string& message, int code) {
   return tarvok::ErrorBoxText(message);
 }
 
-std::string Line(const std::optional<std::string>& path, const std::string& message,
-                 int code = 0) {
+std::string Line(const std::optional<std::string>& path, const std::string& message, int code = 0) {
   std::string line = "tvk: ";
   if (path) line += Shown(*path) + ": ";
   line += tarvok::PrintableText(Explained(message, code));

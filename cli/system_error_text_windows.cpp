@@ -14,9 +14,8 @@ std::string SystemErrorText(int code) {
   if (length == 0 || text == nullptr) return {};
   std::string result(text, length);
   ::LocalFree(text);
-  while (!result.empty() &&
-         (result.back() == '\r' || result.back() == '\n' || result.back() == ' ' ||
-          result.back() == '.'))
+  while (!result.empty() && (result.back() == '\r' || result.back() == '\n' ||
+                             result.back() == ' ' || result.back() == '.'))
     result.pop_back();
   return result;
 }

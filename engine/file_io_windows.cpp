@@ -129,8 +129,8 @@ File File::OpenRead(const std::string& path) {
 // A named pipe (\\.\pipe\...) or a character device (CON) is read as a
 // stream; ReadFile waits for a pipe's writer.
 File File::OpenSequential(const std::string& path) {
-  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) RaiseLast(path);
   const DWORD type = ::GetFileType(handle);
   if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE && type != FILE_TYPE_CHAR) {

@@ -58,12 +58,10 @@ TEST(FailureLine, NamesTheFileTheFailureIsAbout) {
   EXPECT_EQ(line(tarvok::EConvertError("'1x' is not a valid integer value")),
             "tvk: p.tvk: '1x' is not a valid integer value.\n");
   EXPECT_EQ(line(tarvok::ERefused("Too many files")), "tvk: p.tvk: Too many files.\n");
-  EXPECT_EQ(line(tarvok::ERefused("File too large", "big.bin")),
-            "tvk: big.bin: File too large.\n");
+  EXPECT_EQ(line(tarvok::ERefused("File too large", "big.bin")), "tvk: big.bin: File too large.\n");
   EXPECT_EQ(line(std::bad_alloc()), "tvk: p.tvk: Out of memory.\n");
   EXPECT_EQ(line(tarvok::EAbort()), "");
-  EXPECT_EQ(FailureLine(std::make_exception_ptr(tarvok::EConvertError("'' is not")),
-                        std::string()),
+  EXPECT_EQ(FailureLine(std::make_exception_ptr(tarvok::EConvertError("'' is not")), std::string()),
             "tvk: '': '' is not.\n");
 }
 

@@ -183,11 +183,17 @@ TEST_F(TvkPipes, FifosAndDevicesAreReadAsStreams) {
       {"tvk extract -C d <(cat p.tvk) 2", 0, "", "", {{"b", b}}},
       // A FIFO without a writer yet is waited for.
       {"{ sleep 1; cat p.tvk > fifo; } & tvk list -l fifo", 0, sizes, "", {}},
-      {"cat cut.tvk | tvk list /dev/stdin", 1, "a\nb\n",
-       "tvk: /dev/stdin: Read beyond end of file.\n", {}},
+      {"cat cut.tvk | tvk list /dev/stdin",
+       1,
+       "a\nb\n",
+       "tvk: /dev/stdin: Read beyond end of file.\n",
+       {}},
       {"tvk list /dev/null", 1, "", "tvk: /dev/null: Read beyond end of file.\n", {}},
-      {"cat p.tvk | tvk extract -C d /dev/stdin 1 3", 1, "",
-       "tvk: /dev/stdin: There is no entry at position 3: the packed file holds 2 entries.\n", {}},
+      {"cat p.tvk | tvk extract -C d /dev/stdin 1 3",
+       1,
+       "",
+       "tvk: /dev/stdin: There is no entry at position 3: the packed file holds 2 entries.\n",
+       {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);

@@ -188,9 +188,12 @@ TEST_F(Tvk, AnUnknownCommandIsNamedInOneLine) {
     std::vector<std::string> args;
     std::string named;
   } kCases[] = {
-      {{"extrct", "p.tvk"}, "extrct"}, {{"pack", "x.tvk", "a"}, "pack"},
-      {{"-x"}, "-x"},                  {{"--helps"}, "--helps"},
-      {{"-l", "p.tvk"}, "-l"},         {{"red\x1B[31m"}, "red\\x1B[31m"},
+      {{"extrct", "p.tvk"}, "extrct"},
+      {{"pack", "x.tvk", "a"}, "pack"},
+      {{"-x"}, "-x"},
+      {{"--helps"}, "--helps"},
+      {{"-l", "p.tvk"}, "-l"},
+      {{"red\x1B[31m"}, "red\\x1B[31m"},
       {{""}, ""},
   };
   for (const auto& c : kCases) {
@@ -198,8 +201,8 @@ TEST_F(Tvk, AnUnknownCommandIsNamedInOneLine) {
     const ProgramResult result = Run(c.args);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "tvk: unknown command '" + c.named +
-                              "'\nTry 'tvk --help' for more information.\n");
+    EXPECT_EQ(result.err,
+              "tvk: unknown command '" + c.named + "'\nTry 'tvk --help' for more information.\n");
   }
   EXPECT_EQ(FolderContents(scratch_.path()), (Files{{"p.tvk", kExampleBytes}}));
 }
@@ -457,7 +460,8 @@ TEST_F(Tvk, ExtractIntoAFolderThatCannotBeUsed) {
   // With -C the packed file is named as given, and found from where tvk
   // started.
   scratch_.MakeFolder("empty");
-  ExpectFailure(Run({"extract", "-C", "empty", "missing.tvk"}), "tvk: missing.tvk: File not found.");
+  ExpectFailure(Run({"extract", "-C", "empty", "missing.tvk"}),
+                "tvk: missing.tvk: File not found.");
   // An empty name stays empty, and fails as it does without -C.
   const ProgramResult unnamed = Run({"extract", ""});
   EXPECT_EQ(unnamed.exit_code, 1);
@@ -519,8 +523,10 @@ TEST_F(Tvk, ExtractIntoAFolderBelowACurrentFolderOfAnyDepth) {
     return bytes;
   };
 
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"extract", "-C", "o", "p.tvk"}, {"extract", "p.tvk"}, {"extract", "-C", "o", "p.tvk", "1"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"extract", "-C", "o", "p.tvk"},
+                                             {"extract", "p.tvk"},
+                                             {"extract", "-C", "o", "p.tvk", "1"}}) {
     SCOPED_TRACE(args.size());
     const ProgramResult result = Run(args);
     EXPECT_EQ(result.exit_code, 0);
