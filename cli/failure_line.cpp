@@ -3,37 +3,56 @@
 #include <new>
 #include <stdexcept>
 
+#include "cli/system_error_text.h"
 #include "engine/errors.h"
 #include "engine/printable_text.h"
 
 namespace tvk {
 namespace {
 
-std::string Line(const std::string& path, const std::string& message) {
+// A path as the line shows it: printable, and an empty one as ''.
+std::string Shown(const std::string& path) {
+  return path.empty() ? "''" : tarvok::PrintableText(path);
+}
+
+// The message after the full-stop rule, with the system's words for an
+// "I/O error N".
+std::string Explained(const std::string& message, int code) {
+  if (code != 0 && message == "I/O error " + std::to_string(code)) {
+    if (IsDiskFullCode(code)) return tarvok::ErrorBoxText("Disk full");
+    const std::string description = SystemErrorText(code);
+    if (!description.empty()) return message + " (" + description + ").";
+  }
+  return tarvok::ErrorBoxText(message);
+}
+
+std::string Line(const std::optional<std::string>& path, const std::string& message, int code = 0) {
   std::string line = "tvk: ";
-  if (!path.empty()) line += tarvok::PrintableText(path) + ": ";
-  line += tarvok::PrintableText(tarvok::ErrorBoxText(message));
+  if (path) line += Shown(*path) + ": ";
+  line += tarvok::PrintableText(Explained(message, code));
   line += '\n';
   return line;
 }
 
 }  // namespace
 
-std::string FailureLine(std::exception_ptr failure) {
+std::string FailureLine(std::exception_ptr failure, const std::optional<std::string>& about) {
   try {
     std::rethrow_exception(failure);
   } catch (const tarvok::EInOutError& error) {
-    return Line(error.path(), error.message());
+    return Line(error.path(), error.message(), error.code());
   } catch (const tarvok::EAbort&) {
     return {};
+  } catch (const tarvok::ERefused& error) {
+    return Line(error.path().empty() ? about : error.path(), error.message());
   } catch (const tarvok::Exception& error) {
-    return Line({}, error.message());
+    return Line(about, error.message());
   } catch (const std::bad_alloc&) {
-    return Line({}, tarvok::EOutOfMemory().message());
+    return Line(about, tarvok::EOutOfMemory().message());
   } catch (const std::exception& error) {
-    return Line({}, error.what());
+    return Line(about, error.what());
   } catch (...) {
-    return Line({}, "Unknown failure");
+    return Line(about, "Unknown failure");
   }
 }
 

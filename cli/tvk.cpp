@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/failure_line.h"
-#include "cli/folder.h"
 #include "cli/progress_line.h"
+#include "cli/standard_streams.h"
+#include "cli/system_error_text.h"
 #include "cli/terminal.h"
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
@@ -35,6 +37,35 @@ constexpr const char* kStandardStream = "-";
 int Usage() {
   std::fputs(kUsage, stderr);
   return 2;
+}
+
+// A command that is none of tvk's: one line that names it, and where to look.
+int UnknownCommand(const std::string& command) {
+  const std::string line = "tvk: unknown command '" + tarvok::PrintableText(command) +
+                           "'\nTry 'tvk --help' for more information.\n";
+  std::fputs(line.c_str(), stderr);
+  return 2;
+}
+
+// Raises the failure of standard output, named "-", if anything written to it
+// has failed to go out.
+void FlushStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int code = tvk::LastSystemErrorCode();
+    throw tarvok::EInOutError("I/O error " + std::to_string(code), code, kStandardStream);
+  }
+}
+
+// The stream to read ARCHIVE from: standard input for "-", and the file itself
+// when it is a FIFO or a character device (a pipe named as /dev/stdin or
+// /dev/fd/N); none for a file on a disk, which the engine opens itself.
+std::optional<tarvok::io::File> StreamOf(const std::string& archive) {
+  if (archive == kStandardStream) return tarvok::io::File::StandardInput(kStandardStream);
+  tarvok::io::File file = tarvok::io::File::OpenSequential(archive);
+  if (file.IsStream()) return file;
+  file.Close();
+  return std::nullopt;
 }
 
 // Prints each entry name as stored, or with escapes on a terminal, followed by
@@ -78,8 +109,11 @@ bool ParsePosition(const std::string& text, std::int32_t& position) {
   return true;
 }
 
-int Create(const std::vector<std::string>& args) {
+// Each command sets `about` to its ARCHIVE, which failures that name no file
+// of their own are about.
+int Create(const std::vector<std::string>& args, std::optional<std::string>& about) {
   if (args.size() < 2) return Usage();
+  about = args[0];
   const std::vector<std::string> files(args.begin() + 1, args.end());
   tvk::ProgressLine progress;
   if (args[0] != kStandardStream) {
@@ -88,30 +122,31 @@ int Create(const std::vector<std::string>& args) {
   }
   if (tvk::StandardOutputIsTerminal())
     throw tarvok::ERefused(
-        "Standard output is a terminal: redirect it to a file or a pipe for the packed file");
+        "Standard output is a terminal: redirect it to a file or a pipe for the packed file",
+        kStandardStream);
   tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
   tarvok::PackList(files, sink, progress.monitor());
   sink.Close();
   return 0;
 }
 
-int List(std::vector<std::string> args) {
+int List(std::vector<std::string> args, std::optional<std::string>& about) {
   const bool sizes = !args.empty() && args[0] == "-l";
   if (sizes) args.erase(args.begin());
   if (args.size() != 1) return Usage();
+  about = args[0];
   NamePrinter printer(sizes);
-  if (args[0] == kStandardStream) {
-    tarvok::io::File source = tarvok::io::File::StandardInput(kStandardStream);
-    tarvok::ListPackedFile(source, printer);
+  if (std::optional<tarvok::io::File> source = StreamOf(args[0])) {
+    tarvok::ListPackedFile(*source, printer);
+    source->Close();
   } else {
     tarvok::ListPackedFile(args[0], printer);
   }
-  if (std::fflush(stdout) != 0)
-    throw tarvok::EInOutError("I/O error " + std::to_string(errno), errno);
+  FlushStandardOutput();
   return 0;
 }
 
-int Extract(std::vector<std::string> args) {
+int Extract(std::vector<std::string> args, std::optional<std::string>& about) {
   bool into_folder = false;
   bool to_output = false;
   std::string folder;
@@ -135,75 +170,78 @@ int Extract(std::vector<std::string> args) {
     if (!ParsePosition(args[i], position)) return Usage();
     positions.push_back(position);
   }
-  const bool from_input = args[0] == kStandardStream;
-  std::string archive = args[0];
-  if (into_folder) {
-    // Entries are unpacked into the current folder; the archive is found
-    // from where tvk was started.
-    if (!from_input) {
-      if (const std::error_code error = tvk::MakeAbsolute(archive))
-        throw tarvok::io::FolderFailure(error.value(), archive);
-    }
-    if (const std::error_code error = tvk::EnterFolder(folder))
-      throw tarvok::io::FolderFailure(error.value(), folder);
-  }
+  const std::string& archive = args[0];
+  about = archive;
+  // The engine takes an empty folder for the current one; a folder named ""
+  // is none, as for the system.
+  if (into_folder && folder.empty()) throw tarvok::EInOutError("Invalid filename", 0, folder);
+  // -C with -O makes no file, but its folder must be one all the same.
+  if (into_folder && to_output) tarvok::io::Folder::Open(folder);
+  // Positions past the entry count are refused once the count is read,
+  // before anything is written.
+  constexpr tarvok::PastCount kPastCount = tarvok::PastCount::kRefuse;
   tvk::ProgressLine progress;
-  tarvok::io::File input;
-  if (from_input) input = tarvok::io::File::StandardInput(kStandardStream);
+  std::optional<tarvok::io::File> input = StreamOf(archive);
   if (to_output) {
     tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
-    if (from_input)
-      tarvok::UnpackEntriesTo(input, positions, sink, progress.monitor());
+    if (input)
+      tarvok::UnpackEntriesTo(*input, positions, sink, progress.monitor(), kPastCount);
     else
-      tarvok::UnpackEntriesTo(archive, positions, sink, progress.monitor());
+      tarvok::UnpackEntriesTo(archive, positions, sink, progress.monitor(), kPastCount);
     sink.Close();
   } else if (positions.empty()) {
-    if (from_input)
-      tarvok::UnpackAll(input, progress.monitor());
+    if (input)
+      tarvok::UnpackAll(*input, progress.monitor(), folder);
     else
-      tarvok::UnpackAll(archive, progress.monitor());
+      tarvok::UnpackAll(archive, progress.monitor(), folder);
   } else {
-    if (from_input)
-      tarvok::UnpackEntries(input, positions, progress.monitor());
+    if (input)
+      tarvok::UnpackEntries(*input, positions, progress.monitor(), folder, kPastCount);
     else
-      tarvok::UnpackEntries(archive, positions, progress.monitor());
+      tarvok::UnpackEntries(archive, positions, progress.monitor(), folder, kPastCount);
   }
+  if (input) input->Close();
   return 0;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, std::optional<std::string>& about) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage();
   const std::string command = args[0];
   args.erase(args.begin());
   if (command == "--help" || command == "-h") {
     std::fputs(kUsage, stdout);
+    FlushStandardOutput();
     return 0;
   }
   if (command == "--version") {
     std::printf("tvk (Tarvok) %s, file version %s\n", TARVOK_PRODUCT_VERSION, TARVOK_FILE_VERSION);
+    FlushStandardOutput();
     return 0;
   }
-  if (command == "create") return Create(args);
-  if (command == "list") return List(args);
-  if (command == "extract") return Extract(args);
-  return Usage();
+  if (command == "create") return Create(args, about);
+  if (command == "list") return List(args, about);
+  if (command == "extract") return Extract(args, about);
+  return UnknownCommand(command);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened.
+  if (!tvk::TakeClosedStandardStreams()) return 1;
   // Stopped from outside, tvk leaves no unfinished file behind and ends as
   // the signal ends a program (128 + its number); a write past the file size
   // limit fails with the system's error.
   tarvok::partial_file::InstallSignalHandlers();
+  std::optional<std::string> about;
   try {
-    return Run(argc, argv);
+    return Run(argc, argv, about);
   } catch (...) {
     // One line on standard error, after whatever standard output still holds.
     std::fflush(stdout);
     try {
-      const std::string line = tvk::FailureLine(std::current_exception());
+      const std::string line = tvk::FailureLine(std::current_exception(), about);
       std::fwrite(line.data(), 1, line.size(), stderr);
     } catch (...) {
       // No memory was left even for the line.

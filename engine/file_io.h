@@ -20,6 +20,14 @@ class File {
  public:
   // An existing regular file, for reading only.
   static File OpenRead(const std::string& path);
+  // An existing file to be read once, front to back, for reading only: a
+  // regular file, or a FIFO or a character device (a pipe named as
+  // /dev/stdin or /dev/fd/N, a terminal), which is a stream (IsStream()) and
+  // is read as StandardInput is. A FIFO without a writer yet is waited for,
+  // as a shell's redirection waits. (The routines that take a packed file's
+  // path read regular files only; a caller that takes streams too opens the
+  // path with this and chooses by IsStream().)
+  static File OpenSequential(const std::string& path);
   // A handle of its own to the process's standard input, for reading, or to
   // its standard output, for writing: whatever they are (a pipe, a terminal,
   // a file), in binary mode, used from where they stand and never sought.
@@ -38,6 +46,9 @@ class File {
   const std::string& path() const { return path_; }
 
   std::uint64_t Size() const;
+  // Whether this is a stream rather than a file on a disk: it can only be
+  // read on, and its size says nothing.
+  bool IsStream() const;
   // A text that is equal for two open files exactly when they are one file.
   std::string Identity() const;
 

@@ -1,5 +1,6 @@
 // File access on POSIX systems.
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -63,10 +64,23 @@ EInOutError FailureOf(int error, const std::string& path) {
   throw FailureOf(error, path);
 }
 
+// Waits until the FIFO `fd`, opened without blocking, has a writer that has
+// written or gone: what a blocking open and first read would wait for.
+void AwaitWriter(int fd, const std::string& shown) {
+  pollfd ready{fd, POLLIN, 0};
+  while (::poll(&ready, 1, -1) < 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd);
+    Raise(error, shown);
+  }
+}
+
 // Opens `name` in the folder `dir` with O_NONBLOCK, so that a FIFO never
-// blocks the open, then insists on a regular file. Failures name `shown`.
+// blocks the open, then insists on a regular file, or with `streams` also
+// takes a FIFO or a character device. Failures name `shown`.
 int OpenRegularAt(int dir, const std::string& name, const std::string& shown, int flags,
-                  mode_t mode = 0) {
+                  mode_t mode = 0, bool streams = false) {
   const int fd = ::openat(dir, name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) Raise(errno, shown);
   struct stat st {};
@@ -75,7 +89,8 @@ int OpenRegularAt(int dir, const std::string& name, const std::string& shown, in
     ::close(fd);
     Raise(error, shown);
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (streams && S_ISFIFO(st.st_mode)) AwaitWriter(fd, shown);
+  if (!S_ISREG(st.st_mode) && !(streams && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))) {
     // A folder fails as reading or writing it would; any other kind of file
     // (a FIFO, a device) as opening a FIFO without a reader does.
     ::close(fd);
@@ -143,6 +158,12 @@ File File::OpenRead(const std::string& path) {
   return File(fd, path);
 }
 
+File File::OpenSequential(const std::string& path) {
+  const int fd = OpenRegularAt(AT_FDCWD, path, path, O_RDONLY, 0, true);
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return File(fd, path);
+}
+
 File::File(File&& other) noexcept {
   HandOn(other.handle_, other.path_, handle_, path_);
 }
@@ -164,6 +185,12 @@ std::uint64_t File::Size() const {
   struct stat st {};
   if (::fstat(static_cast<int>(handle_), &st) != 0) Raise(errno, path_);
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool File::IsStream() const {
+  struct stat st {};
+  if (::fstat(static_cast<int>(handle_), &st) != 0) Raise(errno, path_);
+  return !S_ISREG(st.st_mode);
 }
 
 std::string File::Identity() const {

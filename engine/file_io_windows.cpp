@@ -126,6 +126,20 @@ File File::OpenRead(const std::string& path) {
   return File(AsInt(OpenRegular(path, GENERIC_READ, kShareAll, OPEN_EXISTING)), path);
 }
 
+// A named pipe (\\.\pipe\...) or a character device (CON) is read as a
+// stream; ReadFile waits for a pipe's writer.
+File File::OpenSequential(const std::string& path) {
+  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) RaiseLast(path);
+  const DWORD type = ::GetFileType(handle);
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE && type != FILE_TYPE_CHAR) {
+    ::CloseHandle(handle);
+    Raise(ERROR_INVALID_FUNCTION, path);
+  }
+  return File(AsInt(handle), path);
+}
+
 File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
   other.handle_ = -1;
 }
@@ -152,6 +166,10 @@ std::uint64_t File::Size() const {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(AsHandle(handle_), &size)) RaiseLast(path_);
   return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool File::IsStream() const {
+  return ::GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK;
 }
 
 std::string File::Identity() const {

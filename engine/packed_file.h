@@ -136,6 +136,13 @@ void UnpackAll(io::File& source, const JobMonitor& monitor = {},
 void UnpackEntry(const std::string& packed_path, std::int32_t position,
                  const JobMonitor& monitor = {}, const std::string& output_folder = {});
 
+// What UnpackEntries and UnpackEntriesTo do with a position past the entry
+// count: read on through every entry and fail with "Read beyond end of file"
+// where entry N + 1 would start, as UnpackEntry does, or refuse it (ERefused,
+// naming the position and the count) as soon as the count has been read,
+// before anything is written.
+enum class PastCount { kReadOn, kRefuse };
+
 // Unpacks the entries at the 1-based positions in one pass, in file order and
 // each once, whatever order the positions come in; an empty list chooses every
 // entry. Each entry is unpacked as UnpackEntry would: the entries between are
@@ -143,14 +150,17 @@ void UnpackEntry(const std::string& packed_path, std::int32_t position,
 // the packed file ends inside the data. An output file is closed before the
 // next entry header is read, the last one after the packed file.
 void UnpackEntries(const std::string& packed_path, const std::vector<std::int32_t>& positions,
-                   const JobMonitor& monitor = {}, const std::string& output_folder = {});
+                   const JobMonitor& monitor = {}, const std::string& output_folder = {},
+                   PastCount past_count = PastCount::kReadOn);
 void UnpackEntries(io::File& source, const std::vector<std::int32_t>& positions,
-                   const JobMonitor& monitor = {}, const std::string& output_folder = {});
+                   const JobMonitor& monitor = {}, const std::string& output_folder = {},
+                   PastCount past_count = PastCount::kReadOn);
 // As UnpackEntries, writing the chosen entries' data one after another to
 // `sink` instead of to files.
 void UnpackEntriesTo(const std::string& packed_path, const std::vector<std::int32_t>& positions,
-                     io::File& sink, const JobMonitor& monitor = {});
+                     io::File& sink, const JobMonitor& monitor = {},
+                     PastCount past_count = PastCount::kReadOn);
 void UnpackEntriesTo(io::File& source, const std::vector<std::int32_t>& positions, io::File& sink,
-                     const JobMonitor& monitor = {});
+                     const JobMonitor& monitor = {}, PastCount past_count = PastCount::kReadOn);
 
 }  // namespace tarvok

@@ -356,12 +356,23 @@ void CheckPositions(const std::vector<std::int32_t>& positions, const std::strin
       throw ERefused("There is no entry at position " + std::to_string(position), packed_path);
 }
 
+void RefusePastCount(const std::vector<std::int32_t>& positions, std::uint8_t count,
+                     const std::string& packed_path) {
+  for (const std::int32_t position : positions)
+    if (position > count)
+      throw ERefused("There is no entry at position " + std::to_string(position) +
+                         ": the packed file holds " + std::to_string(count) +
+                         (count == 1 ? " entry" : " entries"),
+                     packed_path);
+}
+
 // The chosen entries, each into its output file in `folder`, or all into
 // `sink` when there is no folder.
 void ServeEntries(Reader& reader, std::vector<std::int32_t> positions, const JobMonitor& monitor,
-                  const io::Folder* folder, io::File* sink) {
+                  const io::Folder* folder, io::File* sink, PastCount past_count) {
   const std::string packed_id = folder ? reader.file().Identity() : std::string();
   const Front front = ReadFront(reader, nullptr);
+  if (past_count == PastCount::kRefuse) RefusePastCount(positions, front.count, reader.path());
   if (positions.empty())
     for (int k = 1; k <= front.count; ++k) positions.push_back(k);
   std::sort(positions.begin(), positions.end());
@@ -439,40 +450,42 @@ void UnpackEntry(const std::string& packed_path, std::int32_t position, const Jo
 }
 
 void UnpackEntries(const std::string& packed_path, const std::vector<std::int32_t>& positions,
-                   const JobMonitor& monitor, const std::string& output_folder) {
+                   const JobMonitor& monitor, const std::string& output_folder,
+                   PastCount past_count) {
   CheckPositions(positions, packed_path);
   GuardMemory([&] {
     Reader reader(packed_path, monitor);
     const io::Folder folder = io::Folder::Open(output_folder);
-    ServeEntries(reader, positions, monitor, &folder, nullptr);
+    ServeEntries(reader, positions, monitor, &folder, nullptr, past_count);
   });
 }
 
 void UnpackEntries(io::File& source, const std::vector<std::int32_t>& positions,
-                   const JobMonitor& monitor, const std::string& output_folder) {
+                   const JobMonitor& monitor, const std::string& output_folder,
+                   PastCount past_count) {
   CheckPositions(positions, source.path());
   GuardMemory([&] {
     Reader reader(source, monitor);
     const io::Folder folder = io::Folder::Open(output_folder);
-    ServeEntries(reader, positions, monitor, &folder, nullptr);
+    ServeEntries(reader, positions, monitor, &folder, nullptr, past_count);
   });
 }
 
 void UnpackEntriesTo(const std::string& packed_path, const std::vector<std::int32_t>& positions,
-                     io::File& sink, const JobMonitor& monitor) {
+                     io::File& sink, const JobMonitor& monitor, PastCount past_count) {
   CheckPositions(positions, packed_path);
   GuardMemory([&] {
     Reader reader(packed_path, monitor);
-    ServeEntries(reader, positions, monitor, nullptr, &sink);
+    ServeEntries(reader, positions, monitor, nullptr, &sink, past_count);
   });
 }
 
 void UnpackEntriesTo(io::File& source, const std::vector<std::int32_t>& positions, io::File& sink,
-                     const JobMonitor& monitor) {
+                     const JobMonitor& monitor, PastCount past_count) {
   CheckPositions(positions, source.path());
   GuardMemory([&] {
     Reader reader(source, monitor);
-    ServeEntries(reader, positions, monitor, nullptr, &sink);
+    ServeEntries(reader, positions, monitor, nullptr, &sink, past_count);
   });
 }
 

@@ -2,15 +2,22 @@
 // and the progress line.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "cli/failure_line.h"
 #include "cli/progress_line.h"
+#include "cli/system_error_text.h"
 #include "engine/errors.h"
 
 namespace tvk {
@@ -35,6 +42,56 @@ TEST(FailureLine, OneLineForEveryKindOfFailure) {
   EXPECT_EQ(LineFor(std::runtime_error("something broke")), "tvk: something broke.\n");
   EXPECT_EQ(LineFor(42), "tvk: Unknown failure.\n");
   EXPECT_EQ(LineFor("a C string"), "tvk: Unknown failure.\n");
+}
+
+// The file a failure is about: its own, or else the packed file that the
+// command works on; an empty name is shown, as ''.
+TEST(FailureLine, NamesTheFileTheFailureIsAbout) {
+  const std::optional<std::string> about = "p.tvk";
+  const auto line = [&](auto failure) {
+    return FailureLine(std::make_exception_ptr(failure), about);
+  };
+  EXPECT_EQ(line(tarvok::EInOutError("File not found", 2, "a.txt")),
+            "tvk: a.txt: File not found.\n");
+  EXPECT_EQ(line(tarvok::EInOutError("File not found", 2, "")), "tvk: '': File not found.\n");
+  EXPECT_EQ(LineFor(tarvok::EInOutError("File not found", 2, "")), "tvk: '': File not found.\n");
+  EXPECT_EQ(line(tarvok::EConvertError("'1x' is not a valid integer value")),
+            "tvk: p.tvk: '1x' is not a valid integer value.\n");
+  EXPECT_EQ(line(tarvok::ERefused("Too many files")), "tvk: p.tvk: Too many files.\n");
+  EXPECT_EQ(line(tarvok::ERefused("File too large", "big.bin")), "tvk: big.bin: File too large.\n");
+  EXPECT_EQ(line(std::bad_alloc()), "tvk: p.tvk: Out of memory.\n");
+  EXPECT_EQ(line(tarvok::EAbort()), "");
+  EXPECT_EQ(FailureLine(std::make_exception_ptr(tarvok::EConvertError("'' is not")), std::string()),
+            "tvk: '': '' is not.\n");
+}
+
+// "I/O error N" says what N is in the system's words; a full disk reads as
+// a write cut short does. Other messages stay as they are.
+TEST(FailureLine, ExplainsSystemErrorCodes) {
+  for (const int code : {5, 13, 21, 22}) {
+    const std::string description = SystemErrorText(code);
+    SCOPED_TRACE(code);
+    EXPECT_FALSE(description.empty());
+    const std::string message = "I/O error " + std::to_string(code);
+    EXPECT_EQ(LineFor(tarvok::EInOutError(message, code, "f")),
+              "tvk: f: " + message + " (" + description + ").\n");
+  }
+#ifndef _WIN32
+  EXPECT_EQ(LineFor(tarvok::EInOutError("I/O error 21", 21, "od/a.txt")),
+            "tvk: od/a.txt: I/O error 21 (Is a directory).\n");
+  const int kDiskFullCodes[] = {ENOSPC, EDQUOT};
+#else
+  const int kDiskFullCodes[] = {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL};
+#endif
+  for (const int code : kDiskFullCodes)
+    EXPECT_EQ(LineFor(tarvok::EInOutError("I/O error " + std::to_string(code), code, "-")),
+              "tvk: -: Disk full.\n");
+  EXPECT_EQ(LineFor(tarvok::EInOutError("Disk full", 0, "a.txt")), "tvk: a.txt: Disk full.\n");
+  // Only the engine's own "I/O error N" with its code.
+  EXPECT_EQ(LineFor(tarvok::EInOutError("File access denied", 13, "f")),
+            "tvk: f: File access denied.\n");
+  EXPECT_EQ(LineFor(tarvok::EInOutError("I/O error 21", 0, "f")), "tvk: f: I/O error 21.\n");
+  EXPECT_EQ(LineFor(std::runtime_error("I/O error 21")), "tvk: I/O error 21.\n");
 }
 
 TEST(FailureLine, ShowsTheWholeMessageAndPathPrintable) {

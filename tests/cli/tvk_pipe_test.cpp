@@ -3,6 +3,7 @@
 // standard output, and standard output on a terminal.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -158,6 +159,94 @@ TEST_F(TvkPipes, RoundTrips) {
   EXPECT_EQ(FolderContents(scratch_ / "e"), (Files{{"b", b}}));
 }
 
+// A packed file named by a path that is a FIFO or a character device is read
+// as a stream, as "-" is: the same output, failures naming the path.
+TEST_F(TvkPipes, FifosAndDevicesAreReadAsStreams) {
+  WriteSources();
+  ASSERT_EQ(Shell("tvk create p.tvk a b").exit_code, 0);
+  WriteFile("cut.tvk", ReadFile("p.tvk").substr(0, 20));
+  const std::string b = ReadFile("b");
+  const std::string sizes = "3 a\n" + std::to_string(b.size()) + " b\n";
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  const struct {
+    const char* line;  // run by bash
+    int exit_code;
+    std::string out;
+    std::string err;
+    Files unpacked;  // into d/
+  } kCases[] = {
+      {"tvk list -l <(cat p.tvk)", 0, sizes, "", {}},
+      {"cat p.tvk | tvk list -l /dev/stdin", 0, sizes, "", {}},
+      {"cat p.tvk | tvk list /dev/fd/0", 0, "a\nb\n", "", {}},
+      {"tvk extract -O <(cat p.tvk) 2 1", 0, "abc" + b, "", {}},
+      {"cat p.tvk | tvk extract -C d /dev/stdin", 0, "", "", {{"a", "abc"}, {"b", b}}},
+      {"tvk extract -C d <(cat p.tvk) 2", 0, "", "", {{"b", b}}},
+      // A FIFO without a writer yet is waited for.
+      {"{ sleep 1; cat p.tvk > fifo; } & tvk list -l fifo", 0, sizes, "", {}},
+      {"cat cut.tvk | tvk list /dev/stdin",
+       1,
+       "a\nb\n",
+       "tvk: /dev/stdin: Read beyond end of file.\n",
+       {}},
+      {"tvk list /dev/null", 1, "", "tvk: /dev/null: Read beyond end of file.\n", {}},
+      {"cat p.tvk | tvk extract -C d /dev/stdin 1 3",
+       1,
+       "",
+       "tvk: /dev/stdin: There is no entry at position 3: the packed file holds 2 entries.\n",
+       {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const fs::path d = scratch_.MakeFolder("d");
+    const ProgramResult result =
+        RunProgram("/bin/bash", {"-c", "tvk() { " + Quoted(TVK_PROGRAM) + " \"$@\"; }; " + c.line});
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(FolderContents(d), c.unpacked);
+    fs::remove_all(d);
+  }
+}
+
+// Standard output that cannot be written fails the command with one line,
+// also for the help and the version. A standard stream closed at start is
+// none: what is meant for it fails, and goes into no file that tvk opens.
+TEST_F(TvkPipes, FailuresOfStandardStreams) {
+  WriteFile("p.tvk", PackedBytes({{"a.txt", "abc"}, {"b.bin", "12"}}));
+  WriteFile("rw.tvk", ReadFile("p.tvk"));
+  const std::string kFull = "tvk: -: Disk full.\n";
+  const std::string kClosed = "tvk: -: I/O error 9 (Bad file descriptor).\n";
+  const struct {
+    const char* line;
+    std::string err;
+  } kCases[] = {
+      {"tvk --help > /dev/full", kFull},
+      {"tvk -h > /dev/full", kFull},
+      {"tvk --version > /dev/full", kFull},
+      {"tvk list p.tvk > /dev/full", kFull},
+      {"tvk extract -O p.tvk 1 > /dev/full", kFull},
+      {"tvk create - p.tvk > /dev/full", kFull},
+      {"tvk --version >&-", kClosed},
+      {"tvk list p.tvk >&-", kClosed},
+      {"tvk extract -O p.tvk >&-", kClosed},
+      {"tvk extract -O - 1 <>rw.tvk >&-", kClosed},
+      {"tvk list - <&-", kClosed},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const ProgramResult result = Shell(std::string(c.line) + " 2>e.txt");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFile("e.txt"), c.err);
+  }
+  EXPECT_EQ(ReadFile("rw.tvk"), ReadFile("p.tvk"));
+  // Standard error closed: the failure still ends the command.
+  scratch_.MakeFolder("d");
+  EXPECT_EQ(Shell("tvk extract -C d p.tvk 3 2>&-").exit_code, 1);
+  EXPECT_EQ(FolderContents(scratch_ / "d"), Files{});
+  EXPECT_EQ(ReadFile("p.tvk"), ReadFile("rw.tvk"));
+}
+
 TEST_F(TvkPipes, CreateToAPipeFailsWithoutATemporaryFile) {
   WriteSources();
   const ProgramResult result = Shell("tvk create - a gone | wc -c");
@@ -228,8 +317,8 @@ TEST_F(TvkPipes, CreateRefusesATerminal) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.terminal, "");
   EXPECT_EQ(result.err,
-            "tvk: Standard output is a terminal: redirect it to a file or a pipe for the packed "
-            "file.\n");
+            "tvk: -: Standard output is a terminal: redirect it to a file or a pipe for the "
+            "packed file.\n");
 }
 
 TEST_F(TvkPipes, NamesAreEscapedOnATerminal) {

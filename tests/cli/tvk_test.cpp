@@ -6,7 +6,10 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <limits.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #endif
 
+#include "cli/system_error_text.h"
 #include "tests/engine/support/as_user.h"
 #include "tests/engine/support/platform_errors.h"
 #include "tests/engine/support/scratch.h"
@@ -28,8 +32,15 @@ const std::string kExampleBytes = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}})
 #ifdef _WIN32
 // Where ":" ends a drive or folder part, as on Windows.
 constexpr const char* kColonEntryOutput = "30.txt";
+// Failure lines end in the system's words for an "I/O error N".
+const std::string kFolderAsFileLine = "File access denied.";
+const std::string kControlNameLine = "I/O error 123 (" + tvk::SystemErrorText(123) + ").";
+constexpr const char* kFolderSeparator = "\\";
 #else
 constexpr const char* kColonEntryOutput = "12:30.txt";
+const std::string kFolderAsFileLine = "I/O error 21 (Is a directory).";
+const std::string kControlNameLine = "File not found.";
+constexpr const char* kFolderSeparator = "/";
 #endif
 
 #ifndef _WIN32
@@ -135,7 +146,6 @@ TEST_F(Tvk, BadUsagePrintsTheUsageAndExitsTwo) {
   ASSERT_FALSE(usage.empty());
   const std::vector<std::vector<std::string>> cases = {
       {},
-      {"pack", "x.tvk", "a"},
       {"create"},
       {"create", "x.tvk"},
       {"list"},
@@ -166,6 +176,33 @@ TEST_F(Tvk, BadUsagePrintsTheUsageAndExitsTwo) {
     EXPECT_EQ(result.exit_code, 2) << shown;
     EXPECT_EQ(result.out, "") << shown;
     EXPECT_EQ(result.err, usage) << shown;
+  }
+  EXPECT_EQ(FolderContents(scratch_.path()), (Files{{"p.tvk", kExampleBytes}}));
+}
+
+// Not the usage, which says nothing of what was wrong: one line that names
+// the command, one that points to the help, and exit code 2.
+TEST_F(Tvk, AnUnknownCommandIsNamedInOneLine) {
+  WriteFile("p.tvk", kExampleBytes);
+  const struct {
+    std::vector<std::string> args;
+    std::string named;
+  } kCases[] = {
+      {{"extrct", "p.tvk"}, "extrct"},
+      {{"pack", "x.tvk", "a"}, "pack"},
+      {{"-x"}, "-x"},
+      {{"--helps"}, "--helps"},
+      {{"-l", "p.tvk"}, "-l"},
+      {{"red\x1B[31m"}, "red\\x1B[31m"},
+      {{""}, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.named);
+    const ProgramResult result = Run(c.args);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tvk: unknown command '" + c.named + "'\nTry 'tvk --help' for more information.\n");
   }
   EXPECT_EQ(FolderContents(scratch_.path()), (Files{{"p.tvk", kExampleBytes}}));
 }
@@ -224,8 +261,8 @@ TEST_F(Tvk, ListOnATerminalShowsNamesPrintable) {
   // The failure line too, on the same terminal, after the names before it.
   WriteFile("bad.tvk", std::string("\x02\x08\x0A", 3) + "a\x1B.txt\\0" + "b.bin\\\x1B[2J");
   EXPECT_EQ(RunOnTerminal(TVK_PROGRAM, {"list", "bad.tvk"}),
-            std::make_pair(1, std::string("a\\x1B.txt\nb.bin\ntvk: '\\x1B[2J' is not a valid "
-                                          "integer value.\n")));
+            std::make_pair(1, std::string("a\\x1B.txt\nb.bin\ntvk: bad.tvk: '\\x1B[2J' is not a "
+                                          "valid integer value.\n")));
 }
 #endif
 
@@ -233,22 +270,19 @@ TEST_F(Tvk, FailureLinesShowPathsAndMessagesPrintable) {
   // Into a file as well as on a terminal.
   WriteFile("bad.tvk", std::string("\x01\x08", 2) + "x\\\x1B[2J\r\x7F");
   ProgramResult result = Run({"list", "bad.tvk"});
-  ExpectFailure(result, "tvk: '\\x1B[2J\\x0D\\x7F' is not a valid integer value.");
+  ExpectFailure(result, "tvk: bad.tvk: '\\x1B[2J\\x0D\\x7F' is not a valid integer value.");
   EXPECT_EQ(result.out, "x\n");
   // A NUL byte and what follows it.
   WriteFile("zero.tvk", std::string("\x01\x07", 2) + std::string("x\\1x\0ab", 7) + "data");
-  ExpectFailure(Run({"list", "zero.tvk"}), "tvk: '1x\\x00ab' is not a valid integer value.");
-#ifdef _WIN32
+  ExpectFailure(Run({"list", "zero.tvk"}),
+                "tvk: zero.tvk: '1x\\x00ab' is not a valid integer value.");
   // Windows takes no control character in a file name.
-  constexpr const char* kControlNameFailure = "I/O error 123.";
-#else
-  constexpr const char* kControlNameFailure = "File not found.";
-#endif
   ExpectFailure(Run({"list", "new\nline\x1B[1A.tvk"}),
-                std::string("tvk: new\\x0Aline\\x1B[1A.tvk: ") + kControlNameFailure);
+                "tvk: new\\x0Aline\\x1B[1A.tvk: " + kControlNameLine);
   WriteFile("dots.tvk", PackedBytes({{std::string("..\0\x1B[2J", 7), ""}}));
   ExpectFailure(Run({"extract", "dots.tvk"}),
-                "tvk: The entry '..\\x00\\x1B[2J' names no file that can be unpacked.");
+                "tvk: ..\\x00\\x1B[2J: The entry '..\\x00\\x1B[2J' names no file that can be "
+                "unpacked.");
 #ifndef _WIN32
   // Where "\\" is a byte of a name, it is doubled so that escapes read alike.
   ExpectFailure(Run({"list", "back\\x1B.tvk"}), "tvk: back\\\\x1B.tvk: File not found.");
@@ -307,7 +341,7 @@ TEST_F(Tvk, ListWithSizes) {
 
   // A line comes once the size is known; a size that fails gives none.
   WriteFile("bad.tvk", std::string("\x02\x07\x08", 3) + "a.txt\\3abc" + "b.bin\\1x");
-  ExpectFailure(Run({"list", "-l", "bad.tvk"}), "tvk: '1x' is not a valid integer value.");
+  ExpectFailure(Run({"list", "-l", "bad.tvk"}), "tvk: bad.tvk: '1x' is not a valid integer value.");
   EXPECT_EQ(Run({"list", "-l", "bad.tvk"}).out, "3 a.txt\n");
 }
 
@@ -325,15 +359,21 @@ TEST_F(Tvk, FailuresNameThePathAndEndWithTheFullStopRule) {
   ExpectFailure(Run({"list", "missing.tvk"}), "tvk: missing.tvk: File not found.");
   ExpectFailure(Run({"list", "no/folder/p.tvk"}), "tvk: no/folder/p.tvk: Invalid filename.");
   ExpectFailure(Run({"create", "x.tvk", "a.txt", "gone"}), "tvk: gone: File not found.");
-  ExpectFailure(Run({"create", "x.tvk", "a.txt", "."}),
-                "tvk: .: " + std::string(kFolderAsFileFailure) + ".");
+  ExpectFailure(Run({"create", "x.tvk", "a.txt", "."}), "tvk: .: " + kFolderAsFileLine);
   // One ending in a quote keeps its end.
   ExpectFailure(Run({"create", "a.txt", "a.txt"}),
-                "tvk: The packed file cannot be one of the files packed into it: 'a.txt'");
+                "tvk: a.txt: The packed file cannot be one of the files packed into it: 'a.txt'");
+  // A failure that names no file of its own names the packed file.
   const std::vector<std::string> too_many(257, "a.txt");
   std::vector<std::string> args = {"create", "x.tvk"};
   args.insert(args.end(), too_many.begin(), too_many.end() - 1);
-  ExpectFailure(Run(args), "tvk: Too many files for one packed file: 256 given, 255 at most.");
+  ExpectFailure(Run(args),
+                "tvk: x.tvk: Too many files for one packed file: 256 given, 255 at most.");
+  // An empty name is named too.
+  ExpectFailure(Run({"list", ""}), "tvk: '': " + std::string(kEmptyPathFailure) + ".");
+  const ProgramResult unnamed = Run({"create", "", "a.txt"});
+  EXPECT_EQ(unnamed.exit_code, 1);
+  EXPECT_EQ(unnamed.err.rfind("tvk: '': ", 0), 0u) << unnamed.err;
   EXPECT_EQ(FolderContents(scratch_.path()), (Files{{"a.txt", "abc"}}));
   EXPECT_EQ(Run({"create", "x.tvk", "a.txt", "gone"}).out, "");
 }
@@ -341,12 +381,12 @@ TEST_F(Tvk, FailuresNameThePathAndEndWithTheFullStopRule) {
 TEST_F(Tvk, OutputBeforeAFailureStays) {
   WriteFile("bad.tvk", std::string("\x02\x07\x08", 3) + "a.txt\\3abc" + "b.bin\\1x");
   ProgramResult result = Run({"list", "bad.tvk"});
-  ExpectFailure(result, "tvk: '1x' is not a valid integer value.");
+  ExpectFailure(result, "tvk: bad.tvk: '1x' is not a valid integer value.");
   EXPECT_EQ(result.out, "a.txt\nb.bin\n");
 
   const fs::path all = scratch_.MakeFolder("all");
   ExpectFailure(Run({"extract", "-C", "all", "bad.tvk"}),
-                "tvk: '1x' is not a valid integer value.");
+                "tvk: bad.tvk: '1x' is not a valid integer value.");
   EXPECT_EQ(FolderContents(all), (Files{{"a.txt", "abc"}, {"b.bin", ""}}));
 
   WriteFile("cut.tvk", std::string("\x02\x07\x07", 3) + "a.txt\\3abc" + "b.bin\\5ab");
@@ -355,20 +395,54 @@ TEST_F(Tvk, OutputBeforeAFailureStays) {
   ExpectFailure(Run({"extract", "../cut.tvk", "1", "2", "1"}),
                 "tvk: ../cut.tvk: Read beyond end of file.");
   EXPECT_EQ(FolderContents(here), (Files{{"a.txt", "abc"}, {"b.bin", "ab"}}));
-  ExpectFailure(Run({"extract", "../cut.tvk", "1", "3", "2"}),
-                "tvk: ../cut.tvk: Read beyond end of file.");
+}
+
+// The count is the packed file's first byte: a position past it is refused
+// before any file is written or any data goes out, naming the position and
+// the count.
+TEST_F(Tvk, PositionsPastTheCountAreRefusedBeforeAnythingIsWritten) {
+  WriteFile("p.tvk", kExampleBytes);
+  WriteFile("one.tvk", PackedBytes({{"a.txt", "new"}}));
+  WriteFile("none.tvk", std::string(1, '\0'));
+  WriteFile("a.txt", "old");
+  scratch_.MakeFolder("d");
+  const Files before = FolderContents(scratch_.path());
+  const std::string kPastTwo = "There is no entry at position 3: the packed file holds 2 entries.";
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } kCases[] = {
+      {{"extract", "p.tvk", "1", "3"}, "tvk: p.tvk: " + kPastTwo},
+      {{"extract", "p.tvk", "3", "1"}, "tvk: p.tvk: " + kPastTwo},
+      // The first past the count, as given.
+      {{"extract", "-C", "d", "p.tvk", "2", "9", "3"},
+       "tvk: p.tvk: There is no entry at position 9: the packed file holds 2 entries."},
+      {{"extract", "-O", "p.tvk", "1", "3"}, "tvk: p.tvk: " + kPastTwo},
+      {{"extract", "one.tvk", "1", "2"},
+       "tvk: one.tvk: There is no entry at position 2: the packed file holds 1 entry."},
+      {{"extract", "none.tvk", "1"},
+       "tvk: none.tvk: There is no entry at position 1: the packed file holds 0 entries."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const ProgramResult result = Run(c.args);
+    ExpectFailure(result, c.line);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(FolderContents(scratch_.path()), before);
+    EXPECT_TRUE(FolderContents(scratch_ / "d").empty());
+  }
 }
 
 TEST_F(Tvk, ExtractRefusesNamesThatNameNoFileOrThePackedFile) {
   WriteFile("self.tvk", PackedBytes({{"ok", "1"}, {"self.tvk", "boom"}}));
   ExpectFailure(Run({"extract", "self.tvk"}),
-                "tvk: The entry 'self.tvk' would overwrite the packed file itself.");
+                "tvk: self.tvk: The entry 'self.tvk' would overwrite the packed file itself.");
   EXPECT_EQ(ReadFile("self.tvk"), PackedBytes({{"ok", "1"}, {"self.tvk", "boom"}}));
   EXPECT_EQ(ReadFile("ok"), "1");
 
   WriteFile("dots.tvk", PackedBytes({{"..", "up"}}));
   ExpectFailure(Run({"extract", "dots.tvk", "1"}),
-                "tvk: The entry '..' names no file that can be unpacked.");
+                "tvk: ..: The entry '..' names no file that can be unpacked.");
 }
 
 TEST_F(Tvk, ExtractIntoAFolderThatCannotBeUsed) {
@@ -378,14 +452,26 @@ TEST_F(Tvk, ExtractIntoAFolderThatCannotBeUsed) {
 #ifndef _WIN32
   ExpectFailure(Run({"extract", "-C", "file", "p.tvk"}), "tvk: file: Invalid filename.");
 #endif
-  // With -C the packed file is named by its full path.
+  // A folder named "" is none: it is not the current one.
+  ExpectFailure(Run({"extract", "-C", "", "p.tvk"}), "tvk: '': Invalid filename.");
+  ExpectFailure(Run({"extract", "-C", "", "-O", "p.tvk"}), "tvk: '': Invalid filename.");
+  ExpectFailure(Run({"extract", "-C", "nowhere", "-O", "p.tvk"}),
+                "tvk: nowhere: Invalid filename.");
+  // With -C the packed file is named as given, and found from where tvk
+  // started.
   scratch_.MakeFolder("empty");
   ExpectFailure(Run({"extract", "-C", "empty", "missing.tvk"}),
-                "tvk: " + (scratch_ / "missing.tvk").string() + ": File not found.");
+                "tvk: missing.tvk: File not found.");
   // An empty name stays empty, and fails as it does without -C.
   const ProgramResult unnamed = Run({"extract", ""});
   EXPECT_EQ(unnamed.exit_code, 1);
   ExpectFailure(Run({"extract", "-C", "empty", ""}), unnamed.err.substr(0, unnamed.err.size() - 1));
+  // An output file is named as the user finds it, with its folder.
+  fs::create_directories(scratch_ / "taken" / "a.txt");
+  ExpectFailure(Run({"extract", "-C", "taken", "p.tvk"}),
+                std::string("tvk: taken") + kFolderSeparator + "a.txt: " + kFolderAsFileLine);
+  ExpectFailure(Run({"extract", "-C", "taken/", "p.tvk", "1"}),
+                "tvk: taken/a.txt: " + kFolderAsFileLine);
 
 #ifndef _WIN32
   // No user to drop to on Windows.
@@ -393,18 +479,74 @@ TEST_F(Tvk, ExtractIntoAFolderThatCannotBeUsed) {
   fs::create_directory(closed);
   fs::permissions(closed, fs::perms::none);
   ExpectFailure(RunUnprivileged({"extract", "-C", "closed", "p.tvk"}),
-                "tvk: closed: File access denied.");
+                "tvk: closed/a.txt: File access denied.");
   const fs::path locked = scratch_ / "locked";
   fs::create_directory(locked);
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                               fs::perms::others_exec);
   ExpectFailure(RunUnprivileged({"extract", "-C", "locked", "p.tvk"}),
-                "tvk: a.txt: File access denied.");
+                "tvk: locked/a.txt: File access denied.");
   EXPECT_TRUE(fs::is_empty(locked));
 #endif
 }
 
 #ifndef _WIN32
+// A current folder deeper than PATH_MAX, built and removed by descriptors
+// since no path reaches it: -C works there as the current folder does, for
+// tvk never needs the current folder's path.
+TEST_F(Tvk, ExtractIntoAFolderBelowACurrentFolderOfAnyDepth) {
+  const std::string name(200, 'd');
+  std::vector<int> levels = {::open(scratch_.path().c_str(), O_RDONLY | O_DIRECTORY)};
+  ASSERT_GE(levels.back(), 0);
+  while ((levels.size() - 1) * (name.size() + 1) <= PATH_MAX) {
+    ASSERT_EQ(::mkdirat(levels.back(), name.c_str(), 0777), 0);
+    levels.push_back(::openat(levels.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_GE(levels.back(), 0);
+  }
+  const int deep = levels.back();
+  const int packed = ::openat(deep, "p.tvk", O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(packed, 0);
+  ASSERT_EQ(::write(packed, kExampleBytes.data(), kExampleBytes.size()),
+            static_cast<ssize_t>(kExampleBytes.size()));
+  ::close(packed);
+  ASSERT_EQ(::mkdirat(deep, "o", 0777), 0);
+  ASSERT_EQ(::fchdir(deep), 0);
+  const auto read_at = [deep](const char* path) {
+    std::string bytes = "<missing>";
+    const int fd = ::openat(deep, path, O_RDONLY);
+    if (fd < 0) return bytes;
+    bytes.clear();
+    char block[64];
+    for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;)
+      bytes.append(block, static_cast<std::size_t>(got));
+    ::close(fd);
+    return bytes;
+  };
+
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"extract", "-C", "o", "p.tvk"},
+                                             {"extract", "p.tvk"},
+                                             {"extract", "-C", "o", "p.tvk", "1"}}) {
+    SCOPED_TRACE(args.size());
+    const ProgramResult result = Run(args);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_EQ(read_at("o/a.txt"), "abc");
+  EXPECT_EQ(read_at("o/b.bin"), "");
+  EXPECT_EQ(read_at("a.txt"), "abc");
+
+  ::fchdir(levels.front());
+  for (const char* file : {"o/a.txt", "o/b.bin", "a.txt", "b.bin", "p.tvk"})
+    ::unlinkat(deep, file, 0);
+  ::unlinkat(deep, "o", AT_REMOVEDIR);
+  for (std::size_t k = levels.size() - 1; k > 0; --k) {
+    ::close(levels[k]);
+    EXPECT_EQ(::unlinkat(levels[k - 1], name.c_str(), AT_REMOVEDIR), 0);
+  }
+  ::close(levels.front());
+}
+
 TEST_F(Tvk, ReadOnlyFilesArePackedListedAndUnpacked) {
   constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   WriteFile("a.txt", "abc");
