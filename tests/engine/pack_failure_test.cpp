@@ -168,6 +168,15 @@ void GrowBoth() {
 void GrowMiddle() {
   std::ofstream("middle.bin", std::ios::binary | std::ios::app) << "grown afterwards";
 }
+// As editors save: a new file written beside it and renamed over it.
+void SaveMiddleLonger() {
+  WriteFile("middle.new", PatternBytes(50000, 3) + "abcdefghijklmnopqrstuvwxyz");
+  fs::rename("middle.new", "middle.bin");
+}
+void SaveMiddleAsLongAsBefore() {
+  WriteFile("middle.new", PatternBytes(50000, 4));
+  fs::rename("middle.new", "middle.bin");
+}
 
 const Change kChanges[] = {
     {"Shrank", {"b.bin", "a.txt"}, ShrinkA, "Read beyond end of file", "a.txt"},
@@ -186,6 +195,18 @@ const Change kChanges[] = {
      {"a.txt", "middle.bin", "b.bin"},
      ReplaceMiddleByFolder,
      kFolderAsFileFailure,
+     "middle.bin"},
+    // Another file in its place, whatever its length, is not the file that
+    // was measured.
+    {"SavedLonger",
+     {"a.txt", "middle.bin", "b.bin"},
+     SaveMiddleLonger,
+     "The file was replaced after it was measured: 'middle.bin'",
+     "middle.bin"},
+    {"SavedAsLongAsBefore",
+     {"middle.bin", "a.txt"},
+     SaveMiddleAsLongAsBefore,
+     "The file was replaced after it was measured: 'middle.bin'",
      "middle.bin"},
     // A source that grew is stored at its measured size.
     {"Grew", {"a.txt", "b.bin"}, GrowBoth, "", ""},
@@ -227,6 +248,9 @@ TEST_P(ChangedSource, AfterMeasuring) {
       PackFiles(job, target);
       ADD_FAILURE() << "packed";
     } catch (const EInOutError& error) {
+      EXPECT_EQ(error.message(), change.message);
+      EXPECT_EQ(error.path(), change.failing);
+    } catch (const ERefused& error) {
       EXPECT_EQ(error.message(), change.message);
       EXPECT_EQ(error.path(), change.failing);
     }
