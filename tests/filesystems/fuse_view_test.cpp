@@ -74,12 +74,12 @@ TEST_F(FuseView, PackedFileIsNeverCutWhileItIsRead) {
     if (failure) {
       // Refused before anything was made for the entry.
       EXPECT_EQ(*failure, "The entry 'p.tvk' would overwrite the packed file itself");
-      EXPECT_EQ(left, kPacked);
+      EXPECT_TRUE(left == kPacked) << "the packed file now holds " << left.size() << " bytes";
       continue;
     }
     // Replaced by the entry, whole, and the entry after it read intact.
-    EXPECT_EQ(left, "new");
-    EXPECT_EQ(ReadFile(real_ / "z.txt"), PatternBytes(200000, 7));
+    EXPECT_TRUE(left == "new") << "the packed file now holds " << left.size() << " bytes";
+    EXPECT_TRUE(ReadFile(real_ / "z.txt") == PatternBytes(200000, 7)) << "z.txt differs";
     if (c.positions.empty()) {
       EXPECT_EQ(ReadFile(real_ / "a.txt"), "abc");
     }
