@@ -60,9 +60,11 @@ for kind in ext4 xfs btrfs tmpfs; do
   ran=$((ran + 1))
   for run in "$engine --gtest_filter=$engine_filter" "$fault --gtest_filter=$fault_filter" "$fuse"; do
     # shellcheck disable=SC2086 # the program and its filter as two words
-    if TMPDIR=$work/$kind $run --gtest_brief=1 >"$work/log" 2>&1; then
-      echo "$kind: passed: $(basename "${run%% *}") ($(grep -c '^\[  SKIPPED' "$work/log") skipped)"
-      grep '^\[  SKIPPED' "$work/log" | sed "s/^/$kind:   /"
+    if TMPDIR=$work/$kind $run >"$work/log" 2>&1; then
+      # Each skipped test once, by the line that ends it with its time.
+      skipped=$(grep -E '^\[  SKIPPED \] .* \([0-9]+ ms\)$' "$work/log")
+      echo "$kind: passed: $(basename "${run%% *}") ($(printf '%s' "$skipped" | grep -c .) skipped)"
+      [ -n "$skipped" ] && printf '%s\n' "$skipped" | sed "s/^/$kind:   /"
     else
       status=1
       echo "$kind: FAILED: $(basename "${run%% *}")"
