@@ -372,8 +372,8 @@ File Folder::Create(const std::string& name) const {
 
 void Folder::CheckReplaceable(const std::string& name) const {
   try {
-    const int fd = OpenRegularAt(static_cast<int>(handle_), name, PathOf(name),
-                                 O_WRONLY | O_NOFOLLOW);
+    const int fd =
+        OpenRegularAt(static_cast<int>(handle_), name, PathOf(name), O_WRONLY | O_NOFOLLOW);
     ::close(fd);
   } catch (const EInOutError& error) {
     // Nothing at the name, or a symbolic link, which is replaced unopened.

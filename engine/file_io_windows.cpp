@@ -318,8 +318,9 @@ void Replacement::Open() {
     std::string name = folder + "." + base.substr(0, 200) + "." + suffix + ".part";
     // Shared for deleting too, so that a signal handler can remove it while
     // it is open.
-    const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kShareAll,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kShareAll, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       file_ = File(AsInt(handle), shown_);
       temporary_ = std::move(name);
@@ -352,11 +353,11 @@ void Replacement::KeepAttributesOfTarget(bool /*with_special_bits*/) {
   DWORD revision = 0;
   if (::GetSecurityDescriptorControl(descriptor, &control, &revision)) {
     const SECURITY_INFORMATION which =
-        DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
-                                         ? PROTECTED_DACL_SECURITY_INFORMATION
-                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    (void)::SetSecurityInfo(AsHandle(file_.handle_), SE_FILE_OBJECT, which, nullptr, nullptr,
-                            dacl, nullptr);
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    (void)::SetSecurityInfo(AsHandle(file_.handle_), SE_FILE_OBJECT, which, nullptr, nullptr, dacl,
+                            nullptr);
   }
   ::LocalFree(descriptor);
 }

@@ -265,7 +265,7 @@ class Output {
     if (settled_) return;
     try {
       file_.CommitAsItIs();
-    } catch (const Exception&) {
+    } catch (...) {
       // The failure that ended the work is the one reported.
     }
   }

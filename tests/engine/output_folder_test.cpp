@@ -166,8 +166,8 @@ TEST_F(OutputFolder, HardLinksAtOutputNamesAreReplacedNotWrittenThrough) {
   const Case cases[] = {
       {"all", PackedBytes({{"a.txt", "abc"}, {"notes.txt", "new"}}), 0, {}, "new"},
       {"one", PackedBytes({{"a.txt", "abc"}, {"notes.txt", "new"}}), 2, {}, "new"},
-      {"bad size text", Bytes({1, 11}) + "notes.txt\\x", 1,
-       "'x' is not a valid integer value"s, ""},
+      {"bad size text", Bytes({1, 11}) + "notes.txt\\x", 1, "'x' is not a valid integer value"s,
+       ""},
       {"cut, all", cut.substr(0, cut.size() - 4), 0, "Read beyond end of file"s, ""},
       {"cut, one", cut.substr(0, cut.size() - 4), 2, "Read beyond end of file"s, "012345"},
   };

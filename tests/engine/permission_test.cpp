@@ -221,8 +221,8 @@ TEST_F(Permissions, ReplacingKeepsTheAccessAcl) {
       const fs::path folder = scratch_.MakeFolder(unpacking ? "unpack" : "repack");
       const fs::path target = folder / "t.tvk";
       WriteFile(target, "old content");
-      fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
-                                  fs::perms::group_read);
+      fs::permissions(target,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
       if (!c.file_acl.empty()) {
         const std::string refused = SetAcl({"-m", c.file_acl, target.string()});
         if (!refused.empty()) GTEST_SKIP() << refused;

@@ -142,8 +142,8 @@ class IoErrorTest : public FaultTest, public ::testing::WithParamInterface<Case>
 TEST_P(IoErrorTest, NamesTheRefusedFile) {
   const Case& c = GetParam();
   ContentRefusal refusal;
-  const std::string watched = c.made_new ? fs::path(Path(c.refused)).parent_path().string()
-                                         : Path(c.refused);
+  const std::string watched =
+      c.made_new ? fs::path(Path(c.refused)).parent_path().string() : Path(c.refused);
   const std::string reason = refusal.Start(watched, c.allowed, c.made_new);
   if (!reason.empty()) GTEST_SKIP() << "cannot refuse a file's content here: " << reason;
   try {
