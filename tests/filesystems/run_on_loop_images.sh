@@ -1,13 +1,13 @@
 #!/bin/sh
 # Runs the engine's tests of what it writes and replaces with their scratch
 # folders on ext4, XFS and btrfs loop images and on a tmpfs (TMPDIR points
-# there), and the FUSE view tests on each. Needs root; a file system that
+# there), the FUSE view tests and tvk's tests on each. Needs root; a file system that
 # cannot be made or mounted is skipped with its reason.
 #
-# Usage: run_on_loop_images.sh ENGINE_TESTS FAULT_TESTS FUSE_VIEW_TESTS
+# Usage: run_on_loop_images.sh ENGINE_TESTS FAULT_TESTS FUSE_VIEW_TESTS TVK_TESTS
 # Exit: 0 when every run passed, 1 when one failed, 77 when nothing could run.
 set -u
-engine=$1 fault=$2 fuse=$3
+engine=$1 fault=$2 fuse=$3 cli=$4
 
 engine_filter='OutputFolder.*:UnpackRefusal.*:Permissions.*:PackFailure.*:Changes/ChangedSource.*'
 engine_filter="$engine_filter:Cases/DamagedPackedFile.*:DamagedPackedFileFailure.*:RoundTrip.*"
@@ -58,7 +58,8 @@ for kind in ext4 xfs btrfs tmpfs; do
     continue
   fi
   ran=$((ran + 1))
-  for run in "$engine --gtest_filter=$engine_filter" "$fault --gtest_filter=$fault_filter" "$fuse"; do
+  for run in "$engine --gtest_filter=$engine_filter" "$fault --gtest_filter=$fault_filter" "$fuse" \
+    "$cli"; do
     # shellcheck disable=SC2086 # the program and its filter as two words
     if TMPDIR=$work/$kind $run >"$work/log" 2>&1; then
       # Each skipped test once, by the line that ends it with its time.
