@@ -46,9 +46,10 @@ class EOutOfMemory : public Exception {
   EOutOfMemory() : Exception("Out of memory") {}
 };
 
-// Input that the packed-file format cannot hold, or a packed file whose entry
-// would name no file or the packed file itself. Raised before anything is
-// written for it.
+// Input that the packed-file format cannot hold, a source replaced by another
+// file after it was measured, or a packed file whose entry would name no file
+// or the packed file itself. Raised before anything is written for it (a
+// packed file that is written to a file is then left as it was).
 class ERefused : public Exception {
  public:
   explicit ERefused(const std::string& message, std::string path = {})

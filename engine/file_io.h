@@ -102,40 +102,60 @@ class Folder {
   // exists. A symbolic link (on Windows a reparse point) at the name is
   // replaced by a new file; what it points to is never opened.
   File Create(const std::string& name) const;
-  // Marks the file `name` here as the partial file (engine/partial_file.h).
-  void MarkPartial(const std::string& name) const;
-  // Removes the file `name` here; failures are ignored.
-  void RemoveQuietly(const std::string& name) const noexcept;
+  // Raises the error that opening the file `name` here for writing would
+  // raise, without changing it: for a folder, a FIFO, a device, or a file that
+  // this user may not write. A missing file passes, and so does a symbolic
+  // link (on Windows a reparse point), which a Replacement puts a file in
+  // place of without opening what it points to.
+  void CheckReplaceable(const std::string& name) const;
 
  private:
+  friend class Replacement;
   Folder(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   std::intptr_t handle_ = -1;  // a descriptor on POSIX systems; unused on Windows
   std::string path_;
 };
 
-// A new file that takes the place of `target` whole, once it is complete.
-// Until Commit() the target is untouched, and whatever happens to the process
-// nothing of the new file is left behind: on Linux it is a file without a
-// name until then; elsewhere it has a hidden name beside the target, marked
-// as the partial file (engine/partial_file.h), and removed when Commit() is
-// not reached. Every failure names `shown`, the target as the user gave it.
+// A new file that takes the place of `target` whole. The file at the target
+// is never opened for writing: a link (symbolic or hard) there is replaced,
+// and what it leads to stays as it was. Until the new file is put in place
+// the target is untouched, and whatever happens to the process nothing of the
+// new file is left behind: on Linux it is a file without a name until then
+// where the file system offers one; elsewhere it has a hidden name beside the
+// target, marked as the partial file (engine/partial_file.h), and removed
+// when it is not put in place. Every failure names `shown`, the target as the
+// user gave it.
 class Replacement {
  public:
   Replacement(const std::string& target, const std::string& shown);
+  // The file `name` in `folder`, which outlives this; failures name it as
+  // folder.PathOf(name) does.
+  Replacement(const Folder& folder, const std::string& name);
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
   ~Replacement();
 
   File& file() { return file_; }
-  // Gives the new file what it can keep of the file now at the target: its
-  // permission bits, and its owner and group as far as this user may set
-  // them (best effort).
-  void KeepAttributesOfTarget();
-  // Closes the new file and puts it in the target's place.
+  // Gives the new file what it can keep of a regular file now at the target,
+  // granting nobody more than that file did: its permission bits (the
+  // set-user-ID and set-group-ID bits only `with_special_bits`), its access
+  // ACL where the system has them (on Windows its DACL), and its owner and
+  // group as far as this user may set them. Best effort: what cannot be kept
+  // is left as a new file has it, except that a new file's ACL inherited
+  // from its folder is dropped when the old file had none.
+  void KeepAttributesOfTarget(bool with_special_bits = true);
+  // Closes the new file and puts it in the target's place; when the close
+  // fails, the target stays as it was.
   void Commit();
+  // Puts the new file in the target's place as it is, whatever was written,
+  // and closes it: a failing close is raised after that.
+  void CommitAsItIs();
 
  private:
+  void Open();
+  void GiveName();
   File file_;
+  std::intptr_t folder_ = -1;  // POSIX: the folder the target is named in, or -1
   std::string target_;
   std::string shown_;
   std::string temporary_;  // the new file's name while it has one

@@ -4,12 +4,14 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <new>
 #include <random>
@@ -134,6 +136,54 @@ std::string TemporaryNameBeside(const std::string& target, std::random_device& r
 
 std::string IdentityText(const struct stat& st) {
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// The folder that names are taken in: a held descriptor, or the current
+// working directory for -1.
+int FolderHandle(std::intptr_t handle) {
+  return handle < 0 ? AT_FDCWD : static_cast<int>(handle);
+}
+
+// The access ACL, as the system stores it: a version word, then entries of a
+// tag, permissions and an id (little-endian, 2 + 2 + 4 bytes).
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr std::uint16_t kAclGroupObject = 0x04;
+constexpr std::uint16_t kAclMask = 0x10;
+
+// The access ACL of the file held by `fd` (opened with O_PATH), or empty
+// when it has none; `path` is asked instead when /proc cannot be.
+std::string AccessAclOf(int fd, const std::string& path) {
+  const std::string own = "/proc/self/fd/" + std::to_string(fd);
+  std::string acl(1024, '\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ssize_t got = ::getxattr(own.c_str(), kAccessAcl, acl.data(), acl.size());
+    if (got < 0 && errno == ENOENT && !path.empty())
+      got = ::lgetxattr(path.c_str(), kAccessAcl, acl.data(), acl.size());
+    if (got >= 0) {
+      acl.resize(static_cast<std::size_t>(got));
+      return acl;
+    }
+    if (errno != ERANGE) return {};
+    acl.resize(acl.size() * 16);
+  }
+  return {};
+}
+
+std::uint16_t Little16(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// `mode` with the group bits that the owning group really had under `acl`:
+// its own entry as far as the mask let it through.
+mode_t NarrowedMode(mode_t mode, const std::string& acl) {
+  unsigned group = 07, mask = 07;
+  for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+    const std::uint16_t tag = Little16(acl, at);
+    if (tag == kAclGroupObject) group = Little16(acl, at + 2) & 07u;
+    if (tag == kAclMask) mask = Little16(acl, at + 2) & 07u;
+  }
+  return static_cast<mode_t>((mode & ~mode_t{070}) | ((group & mask) << 3));
 }
 
 // The descriptor of a File or a Folder, which holds one at a time: closed
@@ -347,36 +397,49 @@ File Folder::Create(const std::string& name) const {
   return file;
 }
 
-void Folder::MarkPartial(const std::string& name) const {
-  partial_file::Mark(handle_, name);
-}
-
-void Folder::RemoveQuietly(const std::string& name) const noexcept {
-  (void)::unlinkat(static_cast<int>(handle_), name.c_str(), 0);
+void Folder::CheckReplaceable(const std::string& name) const {
+  try {
+    const int fd =
+        OpenRegularAt(static_cast<int>(handle_), name, PathOf(name), O_WRONLY | O_NOFOLLOW);
+    ::close(fd);
+  } catch (const EInOutError& error) {
+    // Nothing at the name, or a symbolic link, which is replaced unopened.
+    if (error.code() != ENOENT && error.code() != ELOOP) throw;
+  }
 }
 
 Replacement::Replacement(const std::string& target, const std::string& shown)
     : target_(target), shown_(shown) {
+  Open();
+}
+
+Replacement::Replacement(const Folder& folder, const std::string& name)
+    : folder_(folder.handle_), target_(name), shown_(folder.PathOf(name)) {
+  Open();
+}
+
+void Replacement::Open() {
+  const int dir = FolderHandle(folder_);
   // A file without a name, in the target's folder, where the system offers
   // one.
-  const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd = ::openat(dir, FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
-    file_ = File(fd, shown);
+    file_ = File(fd, shown_);
     return;
   }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Raise(errno, shown);
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Raise(errno, shown_);
   std::random_device random;
   for (int attempt = 0;; ++attempt) {
-    std::string name = TemporaryNameBeside(target, random);
+    std::string name = TemporaryNameBeside(target_, random);
     const StopSignalsHeld held;
-    const int named = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int named = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (named >= 0) {
-      file_ = File(named, shown);
+      file_ = File(named, shown_);
       temporary_ = std::move(name);
-      partial_file::Mark(-1, temporary_);
+      partial_file::Mark(folder_, temporary_);
       return;
     }
-    if (errno != EEXIST || attempt == 100) Raise(errno, shown);
+    if (errno != EEXIST || attempt == 100) Raise(errno, shown_);
   }
 }
 
@@ -384,50 +447,86 @@ Replacement::~Replacement() {
   if (committed_) return;
   file_ = File();
   if (!temporary_.empty()) {
-    (void)::unlink(temporary_.c_str());
+    (void)::unlinkat(FolderHandle(folder_), temporary_.c_str(), 0);
     partial_file::Unmark();
   }
 }
 
-void Replacement::KeepAttributesOfTarget() {
+void Replacement::KeepAttributesOfTarget(bool with_special_bits) {
+  const int dir = FolderHandle(folder_);
+  const int old = ::openat(dir, target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (old < 0) return;
   struct stat st {};
-  if (::stat(target_.c_str(), &st) != 0) return;
+  const bool regular = ::fstat(old, &st) == 0 && S_ISREG(st.st_mode);
+  const std::string acl = regular ? AccessAclOf(old, folder_ < 0 ? target_ : std::string()) : "";
+  ::close(old);
+  if (!regular) return;
   const int fd = static_cast<int>(file_.handle_);
   // Owner and group first, since changing them may clear the set-user-ID and
   // set-group-ID bits. Who may not give the file away may still give it one
   // of their own groups.
   if (::fchown(fd, st.st_uid, st.st_gid) != 0)
     (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-  (void)::fchmod(fd, st.st_mode & 07777);
+  const mode_t mode = st.st_mode & (with_special_bits ? 07777 : 0777);
+  if (acl.empty()) {
+    // An ACL that the new file took from its folder would grant more.
+    (void)::fremovexattr(fd, kAccessAcl);
+    (void)::fchmod(fd, mode);
+    return;
+  }
+  // The ACL is set last, since a change of mode rewrites its mask; until
+  // then, and where the file system refuses it, the group bits grant no more
+  // than the owning group was granted.
+  (void)::fchmod(fd, NarrowedMode(mode, acl));
+  (void)::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0);
+}
+
+void Replacement::GiveName() {
+  if (!temporary_.empty()) return;
+  // The file without a name gets a hidden one beside the target, which is
+  // then renamed over the target: a name cannot be given to it over an
+  // existing file.
+  const int dir = FolderHandle(folder_);
+  const int fd = static_cast<int>(file_.handle_);
+  const std::string own = "/proc/self/fd/" + std::to_string(fd);
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    std::string name = TemporaryNameBeside(target_, random);
+    const StopSignalsHeld held;
+    int linked = ::linkat(AT_FDCWD, own.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW);
+    // Without /proc, the file itself (which needs a privilege).
+    if (linked != 0 && errno == ENOENT) linked = ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH);
+    if (linked == 0) {
+      temporary_ = std::move(name);
+      partial_file::Mark(folder_, temporary_);
+      return;
+    }
+    if (errno != EEXIST || attempt == 100) Raise(errno, shown_);
+  }
 }
 
 void Replacement::Commit() {
-  if (temporary_.empty()) {
-    // The file without a name gets a hidden one beside the target, which is
-    // then renamed over the target: a name cannot be given to it over an
-    // existing file.
-    const int fd = static_cast<int>(file_.handle_);
-    const std::string own = "/proc/self/fd/" + std::to_string(fd);
-    std::random_device random;
-    for (int attempt = 0;; ++attempt) {
-      std::string name = TemporaryNameBeside(target_, random);
-      const StopSignalsHeld held;
-      int linked = ::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-      // Without /proc, the file itself (which needs a privilege).
-      if (linked != 0 && errno == ENOENT)
-        linked = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
-      if (linked == 0) {
-        temporary_ = std::move(name);
-        partial_file::Mark(-1, temporary_);
-        break;
-      }
-      if (errno != EEXIST || attempt == 100) Raise(errno, shown_);
-    }
-  }
+  GiveName();
   file_.Close();
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) Raise(errno, shown_);
+  const int dir = FolderHandle(folder_);
+  if (::renameat(dir, temporary_.c_str(), dir, target_.c_str()) != 0) Raise(errno, shown_);
   committed_ = true;
   partial_file::Unmark();
+}
+
+void Replacement::CommitAsItIs() {
+  GiveName();
+  std::exception_ptr close_failure;
+  try {
+    file_.Close();
+  } catch (const EInOutError&) {
+    close_failure = std::current_exception();
+  }
+  const int dir = FolderHandle(folder_);
+  if (::renameat(dir, temporary_.c_str(), dir, target_.c_str()) != 0) Raise(errno, shown_);
+  committed_ = true;
+  partial_file::Unmark();
+  if (close_failure) std::rethrow_exception(close_failure);
 }
 
 std::string IdentityOf(const std::string& path) {

@@ -2,9 +2,12 @@
 // for reading and writing with other processes; files opened only for reading
 // may also be renamed or deleted by others meanwhile.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <random>
 #include <utility>
 #include <vector>
@@ -295,19 +298,34 @@ File Folder::Create(const std::string& name) const {
   return file;
 }
 
-void Folder::MarkPartial(const std::string& name) const {
-  partial_file::Mark(-1, PathOf(name));
-}
-
-void Folder::RemoveQuietly(const std::string& name) const noexcept {
-  try {
-    (void)::DeleteFileA(PathOf(name).c_str());
-  } catch (...) {
+void Folder::CheckReplaceable(const std::string& name) const {
+  const std::string path = PathOf(name);
+  // The reparse point itself is opened, never what it points to.
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return;
+    Raise(error, path);
   }
+  const DWORD type = ::GetFileType(handle);
+  ::CloseHandle(handle);
+  if (type != FILE_TYPE_DISK) Raise(ERROR_INVALID_FUNCTION, path);
 }
 
 Replacement::Replacement(const std::string& target, const std::string& shown)
     : target_(target), shown_(shown) {
+  Open();
+}
+
+Replacement::Replacement(const Folder& folder, const std::string& name)
+    : target_(folder.PathOf(name)), shown_(target_) {
+  Open();
+}
+
+void Replacement::Open() {
+  const std::string& target = target_;
   const std::size_t start = path_rules::FinalComponentStart(target);
   const std::string folder = target.substr(0, start);
   const std::string base = target.substr(start);
@@ -318,17 +336,18 @@ Replacement::Replacement(const std::string& target, const std::string& shown)
     std::string name = folder + "." + base.substr(0, 200) + "." + suffix + ".part";
     // Shared for deleting too, so that a signal handler can remove it while
     // it is open.
-    const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kShareAll, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      file_ = File(AsInt(handle), shown);
+      file_ = File(AsInt(handle), shown_);
       temporary_ = std::move(name);
       partial_file::Mark(-1, temporary_);
       return;
     }
     const DWORD error = ::GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100)
-      Raise(error, shown);
+      Raise(error, shown_);
   }
 }
 
@@ -339,10 +358,27 @@ Replacement::~Replacement() {
   partial_file::Unmark();
 }
 
-// Windows files carry no permission bits or owner of their own here; a
-// replaced file's access rights come from its folder, as for any new file
-// there.
-void Replacement::KeepAttributesOfTarget() {}
+// The access rights of a Windows file are its DACL: the old file's is given
+// to the new one, protected from its folder's inheritable entries when the
+// old one was. Owners are left as a new file has them.
+void Replacement::KeepAttributesOfTarget(bool /*with_special_bits*/) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoA(target_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+    return;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (::GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    const SECURITY_INFORMATION which =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    (void)::SetSecurityInfo(AsHandle(file_.handle_), SE_FILE_OBJECT, which, nullptr, nullptr, dacl,
+                            nullptr);
+  }
+  ::LocalFree(descriptor);
+}
 
 void Replacement::Commit() {
   file_.Close();
@@ -350,6 +386,20 @@ void Replacement::Commit() {
     RaiseLast(shown_);
   committed_ = true;
   partial_file::Unmark();
+}
+
+void Replacement::CommitAsItIs() {
+  std::exception_ptr close_failure;
+  try {
+    file_.Close();
+  } catch (const EInOutError&) {
+    close_failure = std::current_exception();
+  }
+  if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+    RaiseLast(shown_);
+  committed_ = true;
+  partial_file::Unmark();
+  if (close_failure) std::rethrow_exception(close_failure);
 }
 
 std::string IdentityOf(const std::string& path) {

@@ -53,6 +53,15 @@ void RefuseSourceAsTarget(const PackJob& job, const std::string& target_id,
   }
 }
 
+// A source is copied only when it is still the file that was measured: one
+// put in its place since (as editors save, by renaming a new file over it)
+// may hold anything, of any length.
+void RefuseReplacedSource(const PackJob& job, std::size_t k, const io::File& source) {
+  if (source.Identity() != job.source_ids[k])
+    throw ERefused("The file was replaced after it was measured: " + Quoted(job.source_paths[k]),
+                   job.source_paths[k]);
+}
+
 // The front, then each entry: its header in one write, then its source's
 // bytes.
 void WriteEntries(const PackJob& job, io::File& target, const JobMonitor& monitor) {
@@ -71,6 +80,7 @@ void WriteEntries(const PackJob& job, io::File& target, const JobMonitor& monito
 
     ReportProgress(monitor, name, done, total);
     io::File source = io::File::OpenRead(job.source_paths[k]);
+    RefuseReplacedSource(job, k, source);
     CopySource(source, target, static_cast<std::uint64_t>(job.sizes[k]), monitor, name, done,
                total);
     source.Close();

@@ -14,7 +14,6 @@
 #include "engine/block_copy.h"
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
-#include "engine/partial_file.h"
 #include "engine/path_rules.h"
 
 namespace tarvok {
@@ -233,10 +232,11 @@ Header ReadHeader(Reader& reader, std::uint8_t header_length, Named&& named) {
   return header;
 }
 
-// Creates the output file of an entry in `folder`, refusing names that name no
-// file of their own and the packed file itself.
-io::File CreateOutput(const io::Folder& folder, const EntryName& entry,
-                      const std::string& packed_id) {
+// The folder that the output file of an entry is made in, once the entry is
+// known to name a file of its own other than the packed file, and a file at
+// that name is known to be replaceable.
+const io::Folder& CheckOutput(const io::Folder& folder, const EntryName& entry,
+                              const std::string& packed_id) {
   const std::string& name = entry.output;
   if (path_rules::IsReservedOutputName(name) || entry.output_holds_nul)
     throw ERefused("The entry '" + entry.kept + "' names no file that can be unpacked",
@@ -244,36 +244,44 @@ io::File CreateOutput(const io::Folder& folder, const EntryName& entry,
   if (folder.IdentityOf(name) == packed_id)
     throw ERefused("The entry '" + entry.kept + "' would overwrite the packed file itself",
                    folder.PathOf(name));
-  return folder.Create(name);
+  folder.CheckReplaceable(name);
+  return folder;
 }
 
-// An output file being written. It is the partial file until it is closed,
-// so that a signal that stops the process removes it, as cancelling does.
+// An output file being written: a new file, never the one at its name, which
+// may be a link to a file elsewhere or, through a path that hides it, the
+// packed file itself. It takes the name when it is closed, and also when the
+// work stops on a failure, holding what was written by then; cancelled or
+// stopped by a signal, it is dropped and the name stays as it was.
 class Output {
  public:
   Output(const io::Folder& folder, const EntryName& entry, const std::string& packed_id)
-      : folder_(folder), name_(entry.output), file_(CreateOutput(folder, entry, packed_id)) {
-    folder_.MarkPartial(name_);
+      : file_(CheckOutput(folder, entry, packed_id), entry.output) {
+    // A file's content from a packed file never takes on the old file's
+    // set-user-ID or set-group-ID bits.
+    file_.KeepAttributesOfTarget(/*with_special_bits=*/false);
   }
-  ~Output() { partial_file::Unmark(); }
+  ~Output() {
+    if (settled_) return;
+    try {
+      file_.CommitAsItIs();
+    } catch (...) {
+      // The failure that ended the work is the one reported.
+    }
+  }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  io::File& file() { return file_; }
+  io::File& file() { return file_.file(); }
   void Close() {
-    file_.Close();
-    partial_file::Unmark();
+    settled_ = true;
+    file_.CommitAsItIs();
   }
-  void Remove() {
-    file_ = io::File();
-    folder_.RemoveQuietly(name_);
-    partial_file::Unmark();
-  }
+  void Drop() { settled_ = true; }
 
  private:
-  const io::Folder& folder_;
-  std::string name_;
-  io::File file_;
+  io::Replacement file_;
+  bool settled_ = false;
 };
 
 template <typename Routine>
@@ -311,13 +319,13 @@ void ListEntries(Reader& reader, ListingListener& listener, const JobMonitor& mo
 }
 
 // Runs `work`, which writes an entry's data to its output file, if it has one;
-// cancelled, the output file is removed, so that none is left part written.
+// cancelled, the output file is dropped, so that none is left part written.
 template <typename Work>
-void RemoveOutputIfCancelled(std::optional<Output>& out, Work&& work) {
+void DropOutputIfCancelled(std::optional<Output>& out, Work&& work) {
   try {
     work();
   } catch (const EAbort&) {
-    if (out) out->Remove();
+    if (out) out->Drop();
     throw;
   }
 }
@@ -332,7 +340,7 @@ void UnpackEveryEntry(Reader& reader, const std::string& output_folder) {
       out.emplace(folder, name, packed_id);
     });
     const std::uint64_t size = static_cast<std::uint64_t>(header.size);
-    RemoveOutputIfCancelled(out, [&] {
+    DropOutputIfCancelled(out, [&] {
       if (header.size < 0) io::RaiseRefusedRead(reader.path());
       // The data is moved whole or not at all: a packed file cut short
       // inside it leaves the entry's file empty. A file tells so ahead; from
@@ -395,7 +403,7 @@ void ServeEntries(Reader& reader, std::vector<std::int32_t> positions, const Job
         ReadHeader(reader, front.header_lengths[chosen - 1], [&](const EntryName& name) {
           if (folder) out.emplace(*folder, name, packed_id);
         });
-    RemoveOutputIfCancelled(out, [&] {
+    DropOutputIfCancelled(out, [&] {
       if (header.size > 0) {
         // Every data byte that is there reaches the output, also when the
         // packed file ends inside the data.

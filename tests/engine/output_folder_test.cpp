@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/packed_file.h"
@@ -148,6 +149,66 @@ TEST_F(OutputFolder, LinkToThePackedFileIsReplaced) {
   EXPECT_EQ(ReadFile("self.tvk"), packed);
   EXPECT_FALSE(fs::is_symlink("soft"));
   EXPECT_EQ(ReadFile("soft"), "new content");
+}
+
+// A hard link at an output name is replaced by the entry's file: the file it
+// shares its content with, outside the output folder, stays as it was, also
+// where unpacking fails and leaves the entry's file as far as it got.
+TEST_F(OutputFolder, HardLinksAtOutputNamesAreReplacedNotWrittenThrough) {
+  const std::string cut = PackedBytes({{"a.txt", "abc"}, {"notes.txt", "0123456789"}});
+  struct Case {
+    const char* label;
+    std::string packed;
+    std::int32_t position;  // 0 for every entry
+    std::optional<std::string> failure;
+    std::string left;  // at out/notes.txt afterwards
+  };
+  const Case cases[] = {
+      {"all", PackedBytes({{"a.txt", "abc"}, {"notes.txt", "new"}}), 0, {}, "new"},
+      {"one", PackedBytes({{"a.txt", "abc"}, {"notes.txt", "new"}}), 2, {}, "new"},
+      {"bad size text", Bytes({1, 11}) + "notes.txt\\x", 1, "'x' is not a valid integer value"s,
+       ""},
+      {"cut, all", cut.substr(0, cut.size() - 4), 0, "Read beyond end of file"s, ""},
+      {"cut, one", cut.substr(0, cut.size() - 4), 2, "Read beyond end of file"s, "012345"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchFolder scratch;
+    const fs::path outside = scratch.MakeFolder("outside");
+    const fs::path out = scratch.MakeFolder("out");
+    WriteFile(outside / "config", "the configuration");
+    fs::permissions(outside / "config", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_hard_link(outside / "config", out / "notes.txt");
+    WriteFile("p.tvk", c.packed);
+    EXPECT_EQ(FailureOf([&] {
+                if (c.position == 0)
+                  UnpackAll("p.tvk", {}, "out");
+                else
+                  UnpackEntry("p.tvk", c.position, {}, "out");
+              }),
+              c.failure);
+    EXPECT_EQ(ReadFile(outside / "config"), "the configuration");
+    EXPECT_EQ(fs::hard_link_count(outside / "config"), 1u);
+    EXPECT_EQ(ReadFile(out / "notes.txt"), c.left);
+    // The file in its place keeps the permission bits it had.
+    EXPECT_EQ(fs::status(out / "notes.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FolderContents(outside).size(), 1u);
+  }
+}
+
+TEST_F(OutputFolder, ReplacedFilesKeepTheirPermissionBitsButNotSetId) {
+  const fs::path out = scratch_.MakeFolder("out");
+  const fs::perms kept = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+  WriteFile(out / "a.txt", "old");
+  fs::permissions(out / "a.txt", kept | fs::perms::set_uid | fs::perms::set_gid);
+  WriteFile(out / "b.bin", "old");
+  fs::permissions(out / "b.bin", fs::perms::owner_read | fs::perms::owner_write);
+  UnpackAll("p.tvk", {}, "out");
+  EXPECT_EQ(fs::status(out / "a.txt").permissions(), kept);
+  EXPECT_EQ(fs::status(out / "b.bin").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(FolderContents(out), (Files{{"a.txt", "abc"}, {"b.bin", "12"}, {"c", ""}}));
 }
 #endif
 

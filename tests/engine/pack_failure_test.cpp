@@ -1,6 +1,13 @@
 // What packing refuses and how it fails: the message, and that the target (a
 // new one or the file it would replace) and the sources are left as they were,
 // with no temporary file behind.
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -168,6 +175,15 @@ void GrowBoth() {
 void GrowMiddle() {
   std::ofstream("middle.bin", std::ios::binary | std::ios::app) << "grown afterwards";
 }
+// As editors save: a new file written beside it and renamed over it.
+void SaveMiddleLonger() {
+  WriteFile("middle.new", PatternBytes(50000, 3) + "abcdefghijklmnopqrstuvwxyz");
+  fs::rename("middle.new", "middle.bin");
+}
+void SaveMiddleAsLongAsBefore() {
+  WriteFile("middle.new", PatternBytes(50000, 4));
+  fs::rename("middle.new", "middle.bin");
+}
 
 const Change kChanges[] = {
     {"Shrank", {"b.bin", "a.txt"}, ShrinkA, "Read beyond end of file", "a.txt"},
@@ -186,6 +202,18 @@ const Change kChanges[] = {
      {"a.txt", "middle.bin", "b.bin"},
      ReplaceMiddleByFolder,
      kFolderAsFileFailure,
+     "middle.bin"},
+    // Another file in its place, whatever its length, is not the file that
+    // was measured.
+    {"SavedLonger",
+     {"a.txt", "middle.bin", "b.bin"},
+     SaveMiddleLonger,
+     "The file was replaced after it was measured: 'middle.bin'",
+     "middle.bin"},
+    {"SavedAsLongAsBefore",
+     {"middle.bin", "a.txt"},
+     SaveMiddleAsLongAsBefore,
+     "The file was replaced after it was measured: 'middle.bin'",
      "middle.bin"},
     // A source that grew is stored at its measured size.
     {"Grew", {"a.txt", "b.bin"}, GrowBoth, "", ""},
@@ -227,6 +255,9 @@ TEST_P(ChangedSource, AfterMeasuring) {
       PackFiles(job, target);
       ADD_FAILURE() << "packed";
     } catch (const EInOutError& error) {
+      EXPECT_EQ(error.message(), change.message);
+      EXPECT_EQ(error.path(), change.failing);
+    } catch (const ERefused& error) {
       EXPECT_EQ(error.message(), change.message);
       EXPECT_EQ(error.path(), change.failing);
     }
@@ -301,6 +332,50 @@ TEST_F(PackFailure, TargetThatIsALinkIsWrittenThrough) {
 
   PackList({"a.txt", "b.bin"}, "dangling.tvk");
   EXPECT_EQ(ReadFile("dangling.tvk"), kExampleBytes);
+}
+#endif
+
+#ifdef _WIN32
+// The DACL of a file in the security descriptor string format, or why it
+// cannot be read.
+std::string DaclOf(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return "<unreadable>";
+  char* text = nullptr;
+  std::string dacl = "<not convertible>";
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorA(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    dacl = text;
+    ::LocalFree(text);
+  }
+  ::LocalFree(descriptor);
+  return dacl;
+}
+
+TEST_F(PackFailure, ReplacingKeepsTheTargetsDacl) {
+  // Read and write for the owner, read for the users' group, protected from
+  // the folder's inheritable entries.
+  const char* kSddl = "D:P(A;;FRFW;;;OW)(A;;FR;;;BU)";
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(kSddl, SDDL_REVISION_1,
+                                                                    &wanted, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted));
+  const DWORD set = ::SetNamedSecurityInfoA(
+      const_cast<char*>("old.tvk"), SE_FILE_OBJECT,
+      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+      nullptr);
+  ::LocalFree(wanted);
+  if (set != ERROR_SUCCESS) GTEST_SKIP() << "this system keeps no DACL here (error " << set << ")";
+  const std::string before = DaclOf("old.tvk");
+  // Wine answers with a DACL of its own making, whatever was set.
+  if (before != kSddl) GTEST_SKIP() << "this system does not keep a file's DACL: " << before;
+  PackList({"a.txt", "b.bin"}, "old.tvk");
+  EXPECT_EQ(ReadFile("old.tvk"), kExampleBytes);
+  EXPECT_EQ(DaclOf("old.tvk"), before);
 }
 #endif
 

@@ -184,5 +184,65 @@ TEST_F(Permissions, RepackingKeepsOwnerGroupAndModeWhereItMay) {
   EXPECT_EQ(OwnerOf("mine.tvk"), nobody);
 }
 
+// The access ACL of a file as getfacl shows it (package acl).
+std::string AclOf(const fs::path& file) {
+  const ProgramResult shown = RunProgram("/usr/bin/getfacl", {"-cp", file.string()});
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  return shown.out;
+}
+
+// Why ACLs cannot be set on `file` here, or "" when they can.
+std::string SetAcl(const std::vector<std::string>& args) {
+  if (!fs::exists("/usr/bin/setfacl")) return "setfacl is not installed (package acl)";
+  const ProgramResult set = RunProgram("/usr/bin/setfacl", args);
+  return set.exit_code == 0 ? "" : "setfacl refused: " + set.err;
+}
+
+// A file that is replaced, by re-packing it or by unpacking an entry of its
+// name, keeps its access ACL and grants nobody more than it did: no wider
+// group bits from the ACL's mask, and no entry taken from the folder's
+// default ACL that the old file did not have.
+TEST_F(Permissions, ReplacingKeepsTheAccessAcl) {
+  struct Case {
+    const char* label;
+    std::string folder_default;  // setfacl -d -m's argument, or ""
+    std::string file_acl;        // setfacl -m's argument, or ""
+  };
+  const Case cases[] = {
+      {"named user, narrower group", "", "u:nobody:rw-,g::r--,m::rw-"},
+      {"named group, no group right", "", "g:nogroup:r--,g::---,m::rwx,o::---"},
+      {"no ACL under a default ACL", "u:nobody:rwx", ""},
+      {"own ACL under a default ACL", "u:nobody:rwx", "u:nobody:r--,g::---,m::r--"},
+  };
+  WriteFile("entry.tvk", PackedBytes({{"t.tvk", "new"}}));
+  for (const Case& c : cases) {
+    for (const bool unpacking : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (unpacking ? ", unpacking" : ", re-packing"));
+      const fs::path folder = scratch_.MakeFolder(unpacking ? "unpack" : "repack");
+      const fs::path target = folder / "t.tvk";
+      WriteFile(target, "old content");
+      fs::permissions(target,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      if (!c.file_acl.empty()) {
+        const std::string refused = SetAcl({"-m", c.file_acl, target.string()});
+        if (!refused.empty()) GTEST_SKIP() << refused;
+      }
+      // Set after the old file was made, which it would have given an ACL.
+      if (!c.folder_default.empty()) {
+        const std::string refused = SetAcl({"-d", "-m", c.folder_default, folder.string()});
+        if (!refused.empty()) GTEST_SKIP() << refused;
+      }
+      const std::string before = AclOf(target);
+      if (unpacking)
+        UnpackAll("entry.tvk", {}, folder.string());
+      else
+        PackList({"a.txt", "b.bin"}, target.string());
+      EXPECT_EQ(ReadFile(target), unpacking ? "new" : kExampleBytes);
+      EXPECT_EQ(AclOf(target), before);
+      fs::remove_all(folder);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvok::testing

@@ -43,11 +43,13 @@ class ContentRefusal {
       if (fd >= 0) ::close(fd);
   }
 
-  // Returns why the file cannot be watched, or "".
-  std::string Start(const std::string& path, int allowed) {
+  // Returns why the file cannot be watched, or "". A folder stands for every
+  // file in it, also one made in it later.
+  std::string Start(const std::string& path, int allowed, bool folder = false) {
     fan_ = ::fanotify_init(FAN_CLASS_PRE_CONTENT | FAN_CLOEXEC, O_RDONLY);
     if (fan_ < 0) return std::string("fanotify_init: ") + std::strerror(errno);
-    if (::fanotify_mark(fan_, FAN_MARK_ADD, FAN_PRE_ACCESS, AT_FDCWD, path.c_str()) != 0)
+    const std::uint64_t events = FAN_PRE_ACCESS | (folder ? FAN_EVENT_ON_CHILD : 0);
+    if (::fanotify_mark(fan_, FAN_MARK_ADD, events, AT_FDCWD, path.c_str()) != 0)
       return std::string("fanotify_mark: ") + std::strerror(errno);
     if (::pipe2(stop_, O_CLOEXEC) != 0) return std::string("pipe2: ") + std::strerror(errno);
     thread_ = std::thread([this, allowed] { Answer(allowed); });
@@ -88,6 +90,8 @@ struct Case {
   Work work;
   const char* refused;  // the file whose content is refused
   int allowed;          // its accesses let through first
+  // The file is a new one made in its folder, which is watched instead.
+  bool made_new = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -106,7 +110,7 @@ class IoErrorTest : public FaultTest, public ::testing::WithParamInterface<Case>
     Write("src/b.txt", "the end");
     PackList(Sources(), Path("two.tvk"));
     // Files the engine opens for writing, made ahead so that they can be
-    // watched.
+    // watched; the one at the entry's name is replaced.
     Write("out.tvk", "");
     Write("out/a.bin", "");
   }
@@ -138,7 +142,9 @@ class IoErrorTest : public FaultTest, public ::testing::WithParamInterface<Case>
 TEST_P(IoErrorTest, NamesTheRefusedFile) {
   const Case& c = GetParam();
   ContentRefusal refusal;
-  const std::string reason = refusal.Start(Path(c.refused), c.allowed);
+  const std::string watched =
+      c.made_new ? fs::path(Path(c.refused)).parent_path().string() : Path(c.refused);
+  const std::string reason = refusal.Start(watched, c.allowed, c.made_new);
   if (!reason.empty()) GTEST_SKIP() << "cannot refuse a file's content here: " << reason;
   try {
     Run(c.work);
@@ -156,8 +162,9 @@ INSTANTIATE_TEST_SUITE_P(, IoErrorTest,
                                            Case{"SinkWrite", Work::kPackIntoSink, "out.tvk", 1},
                                            Case{"PackedRead", Work::kUnpackToSink, "two.tvk", 1},
                                            Case{"OutputWrite", Work::kUnpackToSink, "out.tvk", 1},
+                                           // The entry's file replaces out/a.bin.
                                            Case{"UnpackedWrite", Work::kUnpackIntoFolder,
-                                                "out/a.bin", 1}),
+                                                "out/a.bin", 1, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
