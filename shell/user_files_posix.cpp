@@ -132,7 +132,9 @@ std::string ReplaceUserFile(const std::string& given_path, const std::string& co
   mode_t mode = 0;
   if (existed) {
     mode = old.st_mode & 07777;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    // Best effort: a user may give a file only a group of the user's own.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
