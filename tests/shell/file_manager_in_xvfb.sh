@@ -56,9 +56,8 @@ for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep
 # PCManFM places a window with no window manager at the top left; its icon
 # view shows the folder's one file at the top left of the view.
 pcmanfm --no-desktop "$root/files" > "$root/pcmanfm.log" 2>&1 &
-fm_pid=$!
-pids+=($fm_pid)
-xdotool search --sync --onlyvisible --class pcmanfm > /dev/null || fail "no PCManFM window"
+pids+=($!)
+timeout 30 xdotool search --sync --onlyvisible --class pcmanfm > /dev/null || fail "no PCManFM window"
 sleep 2
 wait_for() {  # a test, tried for 20 s
   for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done
@@ -100,7 +99,8 @@ rm -r "files (2)" "files (2).tvk"
 # Tarvok started by the desktop works beside the packed file.
 cwd_of_tarvok() {
   local window pid
-  window=$(xdotool search --sync --onlyvisible --name '^Tarvok$' | head -1)
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tarvok$' | head -1)
+  [[ -n $window ]] || { echo "no Tarvok window"; return; }
   pid=$(xdotool getwindowpid "$window")
   readlink "/proc/$pid/cwd"
   kill "$pid"
