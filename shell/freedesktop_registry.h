@@ -8,7 +8,9 @@
 //                                      in the desktop entry;
 //   "file TVK\Shell\Open\Command"      a desktop entry that runs the program
 //                                      with the file, made the type's default
-//                                      application in mimeapps.list.
+//                                      application in mimeapps.list, and the
+//                                      file managers' Extract here and Pack
+//                                      commands for that program.
 // The key values are kept in a small record beside the files, and after each
 // change every file is made anew from them, so the files agree with each
 // other after every single write. The desktop's caches are rebuilt after a
