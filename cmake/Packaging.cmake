@@ -22,6 +22,9 @@ install(FILES ${data_in}/tarvok-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mi
 install(FILES ${data_out}/${TARVOK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${TARVOK_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME tarvok.svg)
+# The file managers' Extract here and Pack commands (Dolphin, Nemo,
+# FileManager-Actions for Caja and PCManFM, a python3-nautilus extension).
+install(DIRECTORY ${data_in}/file-manager/ DESTINATION ${CMAKE_INSTALL_DATADIR})
 
 # The manual pages, the changelog and the copyright file of the package, and
 # the completion of tvk's arguments for bash.

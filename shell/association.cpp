@@ -23,6 +23,12 @@ void WriteRow(RegistryKeys& keys, const std::string& key_path, const std::string
   keys.WriteDefaultValue(value);
 }
 
+[[noreturn]] void FailToRemove(const RegistryKeys& keys, const std::string& key_path) {
+  const std::string cause = keys.FailureCause();
+  throw ERegistryException("Failed to remove the registry key '" + key_path + "'" +
+                           (cause.empty() ? "" : ": " + cause));
+}
+
 }  // namespace
 
 std::string Registrate(RegistryKeys& keys, const std::string& exe_path) {
@@ -39,13 +45,12 @@ std::string Unregistrate(RegistryKeys& keys) {
       return "Files is not associated!";
     case DeleteResult::kFailed:
       // A registration that exists but cannot be removed is a failure.
-      throw ERegistryException("Failed to remove the registry key '" + std::string(kExtensionKey) +
-                               "'");
+      FailToRemove(keys, kExtensionKey);
     case DeleteResult::kRemoved:
       break;
   }
   if (keys.DeleteKeyTree(kTypeKey) == DeleteResult::kFailed)
-    throw ERegistryException("Failed to remove the registry key '" + std::string(kTypeKey) + "'");
+    FailToRemove(keys, kTypeKey);
   return "Files was unassociated!";
 }
 

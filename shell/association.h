@@ -35,6 +35,9 @@ class RegistryKeys {
   virtual void CloseKey() = 0;
   // Removes the key with all its subkeys, children first.
   virtual DeleteResult DeleteKeyTree(const std::string& key_path) = 0;
+  // Why the last DeleteKeyTree failed, naming the file or key and the
+  // system's reason; empty when not known.
+  virtual std::string FailureCause() const { return {}; }
 };
 
 // The platform's own registry of file types for this user.

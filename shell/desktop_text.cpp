@@ -187,7 +187,7 @@ std::string DesktopEntryText(const std::string& program,
       "Name=Tarvok\n"
       "Comment=Packer and unpacker\n"
       "Exec=" +
-      ExecCommand(program) + " %f\n";
+      ExecCommand(program) + " --beside %f\n";
   if (icon_name) text += "Icon=" + KeyFileString(*icon_name) + "\n";
   text += "Terminal=false\n";
   // The entry only opens packed files; the menus keep the installed one.
@@ -197,6 +197,33 @@ std::string DesktopEntryText(const std::string& program,
   text += "X-Tarvok-Product-Version=" TARVOK_PRODUCT_VERSION "\n";
   return text;
 }
+
+namespace {
+
+// The desktop entries of a "type=a.desktop;b.desktop;" line, in order.
+std::vector<std::string> DesktopIdsOf(const std::string& trimmed) {
+  const std::string value = trimmed.substr(trimmed.find('=') + 1);
+  std::vector<std::string> ids;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t end = value.find(';', start);
+    if (end == std::string::npos) end = value.size();
+    const std::string id = Trim(value.substr(start, end - start));
+    if (!id.empty()) ids.push_back(id);
+    start = end + 1;
+  }
+  return ids;
+}
+
+// The type's line naming `ids`; a lone entry is written without a ";".
+std::string DefaultLine(const std::string& mime_type, const std::vector<std::string>& ids) {
+  std::string line = mime_type + "=";
+  if (ids.size() == 1) return line + ids.front();
+  for (const std::string& id : ids) line += id + ";";
+  return line;
+}
+
+}  // namespace
 
 std::string WithDefaultApplication(const std::string& mimeapps, const std::string& mime_type,
                                    const std::string& desktop_id) {
@@ -218,8 +245,14 @@ std::string WithDefaultApplication(const std::string& mimeapps, const std::strin
     if (!in_group) continue;
     const std::string key = KeyOf(trimmed);
     if (key == mime_type) {
+      // Tarvok comes first; the user's other choices stay behind it, so
+      // that Unregistrate can give them back.
       found = true;
-      if (lines[i] != wanted) lines[i] = wanted, changed = true;
+      std::vector<std::string> ids = {desktop_id};
+      for (const std::string& id : DesktopIdsOf(trimmed))
+        if (id != desktop_id) ids.push_back(id);
+      const std::vector<std::string> before = DesktopIdsOf(trimmed);
+      if (before != ids) lines[i] = DefaultLine(mime_type, ids), changed = true;
     } else if (in_first_group && !key.empty()) {
       insert_at = static_cast<std::ptrdiff_t>(i) + 1;
     }
@@ -250,20 +283,14 @@ std::string WithoutDefaultApplication(const std::string& mimeapps, const std::st
       continue;
     }
     // The value is a list of desktop entries, each followed by ";".
-    const std::string value = trimmed.substr(trimmed.find('=') + 1);
     std::vector<std::string> others;
     bool named = false;
-    std::size_t start = 0;
-    while (start <= value.size()) {
-      std::size_t end = value.find(';', start);
-      if (end == std::string::npos) end = value.size();
-      const std::string id = Trim(value.substr(start, end - start));
+    for (const std::string& id : DesktopIdsOf(trimmed)) {
       if (id == desktop_id) {
         named = true;
-      } else if (!id.empty()) {
+      } else {
         others.push_back(id);
       }
-      start = end + 1;
     }
     if (!named) {
       ++i;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/desktop_tools.h"
+#include "shell/file_manager_text.h"
 #include "shell/program_icon.h"
 
 namespace tarvok::shell {
@@ -52,6 +53,7 @@ struct FileGoal {
   std::optional<std::string> content;
   bool removal;
   bool* changed;
+  bool executable = false;
 };
 
 std::string FolderOf(const std::string& path) {
@@ -102,17 +104,24 @@ void FreedesktopRegistry::WriteDefaultValue(const std::string& text) {
   KeyValues keys;
   std::string failure = LoadKeys(keys);
   if (!failure.empty()) fail(failure);
+  const KeyValues earlier = keys;
   keys[key] = text;
   failure = MakeFilesFrom(keys, true);
   if (failure.empty()) failure = SaveKeys(keys);
-  if (!failure.empty()) fail(failure);
+  if (!failure.empty()) {
+    // The row keeps its earlier state: what was made for it goes again.
+    (void)MakeFilesFrom(earlier, false);
+    fail(failure);
+  }
 }
 
 DeleteResult FreedesktopRegistry::DeleteKeyTree(const std::string& key_path) {
   const std::optional<std::string> tree = KnownKey(key_path);
   if (!tree) return DeleteResult::kAbsent;
+  failure_cause_.clear();
   KeyValues keys;
-  if (!LoadKeys(keys).empty()) return DeleteResult::kFailed;
+  failure_cause_ = LoadKeys(keys);
+  if (!failure_cause_.empty()) return DeleteResult::kFailed;
   // The files count too, should the record have been lost.
   bool present = AnyFileOfTree(*tree);
   for (auto it = keys.begin(); it != keys.end();) {
@@ -124,8 +133,29 @@ DeleteResult FreedesktopRegistry::DeleteKeyTree(const std::string& key_path) {
     }
   }
   if (!present) return DeleteResult::kAbsent;
-  if (!MakeFilesFrom(keys, false).empty() || !SaveKeys(keys).empty()) return DeleteResult::kFailed;
-  return DeleteResult::kRemoved;
+  // Unregistrate goes on to the other tree: a file that would stay behind
+  // stops it before anything is removed, so that it can be done again.
+  failure_cause_ = CheckWholeRemoval();
+  if (failure_cause_.empty()) failure_cause_ = MakeFilesFrom(keys, false);
+  if (failure_cause_.empty()) failure_cause_ = SaveKeys(keys);
+  return failure_cause_.empty() ? DeleteResult::kRemoved : DeleteResult::kFailed;
+}
+
+std::string FreedesktopRegistry::CheckWholeRemoval() const {
+  std::vector<std::string> paths = {IconPath(), MimePackagePath(), DesktopEntryPath(),
+                                    KeyRecordPath()};
+  for (const FileManagerFile& file : FileManagerFiles("tarvok"))
+    paths.push_back(folders_.data_home + "/" + file.path);
+  for (const std::string& path : paths) {
+    std::string failure = CheckChangeable(path);
+    if (!failure.empty()) return failure;
+  }
+  std::optional<std::string> mimeapps;
+  std::string failure = ReadUserFile(MimeAppsPath(), mimeapps);
+  if (failure.empty() && mimeapps &&
+      WithoutDefaultApplication(*mimeapps, kMimeType, kDesktopId) != *mimeapps)
+    failure = CheckChangeable(MimeAppsPath());
+  return failure;
 }
 
 bool FreedesktopRegistry::AnyFileOfTree(const std::string& tree) const {
@@ -184,12 +214,18 @@ std::string FreedesktopRegistry::MakeFilesFrom(const KeyValues& keys, bool stop_
   bool entries_changed = false;
   // In the order in which they are made; removals go first and in the
   // reverse order, so that nothing ever names a file that is not there.
-  const std::vector<FileGoal> goals = {
+  std::vector<FileGoal> goals = {
       {IconPath(), icon, !icon, nullptr},
       {MimePackagePath(), mime_package, !mime_package, &types_changed},
       {DesktopEntryPath(), desktop_entry, !desktop_entry, &entries_changed},
-      {MimeAppsPath(), mimeapps, !program, nullptr},
   };
+  // The file managers' commands come and go with the open command.
+  for (const FileManagerFile& file : FileManagerFiles(program.value_or("tarvok"))) {
+    goals.push_back({folders_.data_home + "/" + file.path,
+                     program ? std::optional<std::string>(file.text) : std::nullopt, !program,
+                     nullptr, file.executable});
+  }
+  goals.push_back({MimeAppsPath(), mimeapps, !program, nullptr});
 
   std::string first_failure;
   const auto reach = [&](const FileGoal& goal, bool removing) {
@@ -197,8 +233,8 @@ std::string FreedesktopRegistry::MakeFilesFrom(const KeyValues& keys, bool stop_
     std::optional<std::string> current;
     std::string failure = ReadUserFile(goal.path, current);
     if (failure.empty() && current != goal.content && removing == goal.removal) {
-      failure =
-          goal.content ? ReplaceUserFile(goal.path, *goal.content) : RemoveUserFile(goal.path);
+      failure = goal.content ? ReplaceUserFile(goal.path, *goal.content, goal.executable)
+                             : RemoveUserFile(goal.path);
       if (goal.changed) *goal.changed = true;
     }
     if (first_failure.empty()) first_failure = failure;

@@ -8,7 +8,9 @@
 //                                      in the desktop entry;
 //   "file TVK\Shell\Open\Command"      a desktop entry that runs the program
 //                                      with the file, made the type's default
-//                                      application in mimeapps.list.
+//                                      application in mimeapps.list, and the
+//                                      file managers' Extract here and Pack
+//                                      commands for that program.
 // The key values are kept in a small record beside the files, and after each
 // change every file is made anew from them, so the files agree with each
 // other after every single write. The desktop's caches are rebuilt after a
@@ -37,7 +39,10 @@ class FreedesktopRegistry : public RegistryKeys {
   // cannot be written, or when the text means nothing to the desktop.
   void WriteDefaultValue(const std::string& text) override;
   void CloseKey() override;
+  // Fails, removing nothing, while any file of the registration could not
+  // be removed.
   DeleteResult DeleteKeyTree(const std::string& key_path) override;
+  std::string FailureCause() const override { return failure_cause_; }
 
   std::string KeyRecordPath() const;
   std::string MimePackagePath() const;
@@ -52,9 +57,12 @@ class FreedesktopRegistry : public RegistryKeys {
   std::string LoadKeys(KeyValues& keys) const;
   std::string SaveKeys(const KeyValues& keys) const;
   bool AnyFileOfTree(const std::string& tree) const;
+  // "" when every file of the registration could be removed now.
+  std::string CheckWholeRemoval() const;
 
   UserFolders folders_;
   std::optional<std::string> open_key_;
+  std::string failure_cause_;
 };
 
 }  // namespace tarvok::shell

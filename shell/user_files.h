@@ -22,10 +22,16 @@ UserFolders UserBaseFolders();
 
 // Reads a whole file; `content` is left empty when the file does not exist.
 std::string ReadUserFile(const std::string& path, std::optional<std::string>& content);
-// Replaces the file with `content` (mode 0644 before the umask) through a
-// temporary file beside it, creating missing folders on its path first. A
-// symbolic link keeps pointing at the replaced file.
-std::string ReplaceUserFile(const std::string& path, const std::string& content);
+// Replaces the file with `content` through a temporary file beside it,
+// creating missing folders on its path first. An existing file keeps its
+// mode, owner and group (as far as this user may set them); a new one is
+// 0644 before the umask. A symbolic link keeps pointing at the replaced file.
+// With `executable`, the file may also be run.
+std::string ReplaceUserFile(const std::string& path, const std::string& content,
+                            bool executable = false);
+// Whether an existing file could be replaced or removed now (its folder may
+// be written); a file that does not exist is no failure.
+std::string CheckChangeable(const std::string& path);
 // Removes the file; a file that does not exist is no failure.
 std::string RemoveUserFile(const std::string& path);
 // Removes the folder when it is empty; passes over any failure.

@@ -89,7 +89,8 @@ std::string ReadUserFile(const std::string& path, std::optional<std::string>& co
   content.reset();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return {};
+    // A file in place of a folder on the path: no such file either.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
     return Failure("read", path, errno);
   }
   std::string text;
@@ -110,7 +111,8 @@ std::string ReadUserFile(const std::string& path, std::optional<std::string>& co
   return {};
 }
 
-std::string ReplaceUserFile(const std::string& given_path, const std::string& content) {
+std::string ReplaceUserFile(const std::string& given_path, const std::string& content,
+                            bool executable) {
   // A file that is a symbolic link (a kept dotfile) is replaced where it lies.
   std::string path = given_path;
   if (char* real = ::realpath(given_path.c_str(), nullptr)) {
@@ -122,10 +124,24 @@ std::string ReplaceUserFile(const std::string& given_path, const std::string& co
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return Failure("create a file beside", path, errno);
-  // mkostemp makes the file 0600; a desktop file is readable by everyone.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool written = ::fchmod(fd, 0644 & ~mask) == 0 && WriteAll(fd, content);
+  // mkostemp makes the file 0600. A file the user had keeps its mode, and
+  // its owner and group as far as this user may set them; a new desktop
+  // file is readable by everyone.
+  struct stat old {};
+  const bool existed = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  mode_t mode = 0;
+  if (existed) {
+    mode = old.st_mode & 07777;
+    // Best effort: a user may give a file only a group of the user's own.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = (executable ? 0755 : 0644) & ~mask;
+  }
+  if (executable) mode |= S_IXUSR;
+  bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, content);
   int error = errno;
   if (::close(fd) != 0 && written) {
     written = false;
@@ -139,6 +155,20 @@ std::string ReplaceUserFile(const std::string& given_path, const std::string& co
     ::unlink(temporary.c_str());
     return Failure("write", path, error);
   }
+  return {};
+}
+
+std::string CheckChangeable(const std::string& given_path) {
+  struct stat st {};
+  if (::lstat(given_path.c_str(), &st) != 0) return {};
+  std::string path = given_path;
+  if (char* real = ::realpath(given_path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  // Replacing or removing a file changes its folder.
+  if (::faccessat(AT_FDCWD, FolderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return Failure("change", given_path, errno);
   return {};
 }
 

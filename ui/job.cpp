@@ -12,7 +12,7 @@ namespace tarvok::ui {
 // What the worker and the GUI thread share. The window's wake-up calls hold
 // it too, so a late one finds it even after the Job is gone.
 struct Job::Shared {
-  WindowPort& window;
+  GuiThread& window;
   std::atomic<bool> cancel{false};
 
   std::mutex mutex;
@@ -27,7 +27,7 @@ struct Job::Shared {
   Job* owner = nullptr;
   bool stopped = false;
 
-  explicit Shared(WindowPort& w) : window(w) {}
+  explicit Shared(GuiThread& w) : window(w) {}
 
   // Any thread; the caller holds the lock.
   void Push(std::unique_lock<std::mutex>& lock, std::shared_ptr<Shared> self,
@@ -61,7 +61,7 @@ struct Job::Shared {
   }
 };
 
-Job::Job(WindowPort& window, Work work) : shared_(std::make_shared<Shared>(window)) {
+Job::Job(GuiThread& gui, Work work) : shared_(std::make_shared<Shared>(gui)) {
   shared_->owner = this;
   monitor_.cancelled = [shared = shared_.get()] { return shared->cancel.load(); };
   monitor_.report = [this, shared = shared_.get()](const std::string& entry, std::uint64_t done,

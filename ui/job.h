@@ -1,6 +1,6 @@
 // Engine work on a worker thread while the GUI thread goes on serving the
 // window. Written once for every window toolkit: a view only wakes its GUI
-// thread when the job asks (WindowPort::PostToGuiThread) and serves its
+// thread when the job asks (GuiThread::PostToGuiThread) and serves its
 // events until the job has stopped (WindowPort::WaitForJob).
 //
 // Everything the work hands to the GUI thread (the listing's notifications,
@@ -19,7 +19,14 @@
 
 namespace tarvok::ui {
 
-class WindowPort;
+// The thread that runs the window's event loop, as a job reaches it.
+class GuiThread {
+ public:
+  virtual ~GuiThread() = default;
+  // Has the GUI thread make `call` soon, from its event loop. Safe to call
+  // from any thread; returns at once.
+  virtual void PostToGuiThread(std::function<void()> call) = 0;
+};
 
 // The latest progress report of a job: the entry named last, and the bytes
 // done of the total.
@@ -36,7 +43,7 @@ class Job {
   using Work = std::function<void(Job& job)>;
 
   // Starts the work on a worker thread at once.
-  Job(WindowPort& window, Work work);
+  Job(GuiThread& gui, Work work);
   // Cancels work that still runs and waits for it.
   ~Job();
   Job(const Job&) = delete;

@@ -17,9 +17,8 @@ namespace tarvok::ui {
 
 // What the commands use of the window. List lines are byte strings, exactly
 // the bytes of a path or an entry name.
-class WindowPort {
+class WindowPort : public GuiThread {
  public:
-  virtual ~WindowPort() = default;
 
   // ListBox1.
   virtual int LineCount() const = 0;
@@ -51,9 +50,6 @@ class WindowPort {
   // failure escaping it is shown in the error box, and the command goes on.
   virtual void RunStep(const std::function<void()>& step) = 0;
 
-  // Has the GUI thread make `call` soon, from its event loop. Safe to call
-  // from any thread; returns at once.
-  virtual void PostToGuiThread(std::function<void()> call) = 0;
   // Serves the window's events on the GUI thread until `job` has stopped
   // (Job::on_stopped). Meanwhile the window repaints and can be moved; once
   // the job has run for half a second a modal progress dialog shows its

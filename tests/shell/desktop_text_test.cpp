@@ -67,14 +67,14 @@ TEST(MimePackageText, DeclaresTheTypeForTheGlob) {
 
 TEST(DesktopEntryText, RunsTheProgramWithTheFile) {
   const std::string entry = DesktopEntryText("/opt/my apps/tarvok", "tarvok-registered");
-  EXPECT_NE(entry.find("\nExec=\"/opt/my apps/tarvok\" %f\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=\"/opt/my apps/tarvok\" --beside %f\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nMimeType=application/x-tarvok;\n"), std::string::npos);
   EXPECT_NE(entry.find("\nIcon=tarvok-registered\n"), std::string::npos);
   EXPECT_NE(entry.find("\nX-Tarvok-File-Version=0.1.1.10\n"), std::string::npos);
   EXPECT_NE(entry.find("\nX-Tarvok-Product-Version=1.0.0.0\n"), std::string::npos);
   EXPECT_EQ(DesktopEntryText("/x", std::nullopt).find("Icon="), std::string::npos);
   EXPECT_NE(
-      DesktopEntryText("/100%/tarvok", std::nullopt).find("\nExec=env \"/100%%/tarvok\" %f\n"),
+      DesktopEntryText("/100%/tarvok", std::nullopt).find("\nExec=env \"/100%%/tarvok\" --beside %f\n"),
       std::string::npos);
 }
 
@@ -119,11 +119,27 @@ INSTANTIATE_TEST_SUITE_P(
                          kLine + "\n[Added Associations]\napplication/x-tarvok=ark.desktop;\n",
                      "[Default Applications]\n# mine\ntext/plain=gedit.desktop\n\n"
                      "[Added Associations]\napplication/x-tarvok=ark.desktop;\n"},
-        MimeAppsCase{"AnotherProgramReplaced",
+        // The user's earlier choices stay behind Tarvok and come back after.
+        MimeAppsCase{"AnotherProgramKeptSecond",
                      "[Default Applications]\napplication/x-tarvok = ark.desktop;\n"
                      "text/plain=gedit.desktop\n",
-                     std::string("[Default Applications]\n") + kLine + "text/plain=gedit.desktop\n",
-                     "[Default Applications]\ntext/plain=gedit.desktop\n"}),
+                     "[Default Applications]\n"
+                     "application/x-tarvok=tarvok-registered.desktop;ark.desktop;\n"
+                     "text/plain=gedit.desktop\n",
+                     "[Default Applications]\napplication/x-tarvok=ark.desktop;\n"
+                     "text/plain=gedit.desktop\n"},
+        MimeAppsCase{"AlreadyFirstStaysAsItIs",
+                     "[Default Applications]\n"
+                     "application/x-tarvok=tarvok-registered.desktop;other.desktop;\n",
+                     "[Default Applications]\n"
+                     "application/x-tarvok=tarvok-registered.desktop;other.desktop;\n",
+                     "[Default Applications]\napplication/x-tarvok=other.desktop;\n"},
+        MimeAppsCase{"MovedToTheFront",
+                     "[Default Applications]\n"
+                     "application/x-tarvok=a.desktop;tarvok-registered.desktop;b.desktop\n",
+                     "[Default Applications]\n"
+                     "application/x-tarvok=tarvok-registered.desktop;a.desktop;b.desktop;\n",
+                     "[Default Applications]\napplication/x-tarvok=a.desktop;b.desktop;\n"}),
     [](const testing::TestParamInfo<MimeAppsCase>& info) { return std::string(info.param.name); });
 
 TEST(WithoutDefaultApplication, LeavesOtherProgramsChoices) {

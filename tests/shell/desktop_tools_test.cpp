@@ -125,7 +125,8 @@ TEST_P(OpeningAPackedFile, StartsTheProgramWithThatFile) {
   for (int tries = 0; tries < 600 && !(recorded = test::ReadFile(record)); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(recorded) << "the program did not start";
-  EXPECT_EQ(*recorded, program + '\0' + packed + '\0');
+  // The program is told to work beside the packed file.
+  EXPECT_EQ(*recorded, program + '\0' + "--beside" + '\0' + packed + '\0');
 }
 
 INSTANTIATE_TEST_SUITE_P(

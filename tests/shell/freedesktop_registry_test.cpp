@@ -1,11 +1,13 @@
 // Registrate and Unregistrate over the desktop's files in a scratch folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "shell/association.h"
+#include "shell/file_manager_text.h"
 #include "shell/freedesktop_registry.h"
 #include "support.h"
 
@@ -41,7 +43,7 @@ const std::string kDesktopEntry =
     "Version=1.4\n"
     "Name=Tarvok\n"
     "Comment=Packer and unpacker\n"
-    "Exec=\"/opt/tarvok/bin/tarvok\" %f\n"
+    "Exec=\"/opt/tarvok/bin/tarvok\" --beside %f\n"
     "Icon=tarvok-registered\n"
     "Terminal=false\n"
     "NoDisplay=true\n"
@@ -64,7 +66,13 @@ void ExpectRegistered(const Snapshot& files) {
   EXPECT_EQ(files.at(kIcon), SourceIcon());
   EXPECT_EQ(files.at(kMimeApps), kOurMimeApps);
   EXPECT_TRUE(files.count(kRecord));
-  EXPECT_EQ(files.size(), 5u);
+  // The file managers' commands, for this program.
+  const std::vector<FileManagerFile> commands = FileManagerFiles(kProgram);
+  for (const FileManagerFile& command : commands) {
+    ASSERT_TRUE(files.count("data/" + command.path)) << command.path;
+    EXPECT_EQ(files.at("data/" + command.path), command.text);
+  }
+  EXPECT_EQ(files.size(), 5u + commands.size());
 }
 
 class RegistryFiles : public testing::Test {
@@ -174,6 +182,47 @@ TEST_F(RegistryFiles, MimeAppsKeptAsALinkStaysALink) {
             "application/x-tarvok=tarvok-registered.desktop\n");
 }
 
+// A mimeapps.list the user had keeps its mode and owner.
+TEST_F(RegistryFiles, MimeAppsKeepsItsModeAndOwner) {
+  WriteFile(Path(kMimeApps), "[Default Applications]\ntext/plain=gedit.desktop\n");
+  ASSERT_EQ(::chmod(Path(kMimeApps).c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(Path(kMimeApps).c_str(), 65534, 65534), 0);
+  }
+  FreedesktopRegistry registry = Registry();
+  for (const bool registering : {true, false}) {
+    if (registering) {
+      EXPECT_EQ(Registrate(registry, kProgram), "Files was associated!");
+    } else {
+      EXPECT_EQ(Unregistrate(registry), "Files was unassociated!");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(Path(kMimeApps).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << registering;
+    if (root) {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+  }
+  // A new file is readable by everyone.
+  std::remove(Path(kMimeApps).c_str());
+  const mode_t mask = ::umask(022);
+  EXPECT_EQ(Registrate(registry, kProgram), "Files was associated!");
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(Path(kMimeApps).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// A plain file where the data folder should be holds no registration.
+TEST_F(RegistryFiles, DataFolderThatIsAFileHoldsNothing) {
+  WriteFile(Path("data"), "not a folder");
+  FreedesktopRegistry registry = Registry();
+  EXPECT_EQ(Unregistrate(registry), "Files is not associated!");
+  EXPECT_EQ(ReadFile(Path("data")), "not a folder");
+}
+
 // Part of a test: a step before the command, or the command itself.
 using Step = std::function<void(RegistryFiles&, FreedesktopRegistry&)>;
 
@@ -192,9 +241,6 @@ struct EdgeCase {
 
 const std::string kOthersMimeApps =
     "[Default Applications]\ntext/plain=gedit.desktop\napplication/x-tarvok=ark.desktop;\n"
-    "\n[Added Associations]\napplication/x-tarvok=ark.desktop;\n";
-const std::string kOthersOnlyMimeApps =
-    "[Default Applications]\ntext/plain=gedit.desktop\n"
     "\n[Added Associations]\napplication/x-tarvok=ark.desktop;\n";
 
 // The user's other files, which no command may touch.
@@ -238,9 +284,11 @@ const auto kUnchanged = [](const Snapshot& before, const Snapshot& after) {
   EXPECT_EQ(after, before);
 };
 
+// The user's files as they were before Registrate, their default
+// application for packed files included.
 const auto kOnlyOthersLeft = [](const Snapshot&, const Snapshot& after) {
   Snapshot expected = kOtherFiles;
-  expected[kMimeApps] = kOthersOnlyMimeApps;
+  expected[kMimeApps] = kOthersMimeApps;
   EXPECT_EQ(after, expected);
 };
 
@@ -274,12 +322,12 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             "Files was unassociated!",
             [](const Snapshot&, const Snapshot& after) { EXPECT_TRUE(after.empty()); }},
-        EdgeCase{"RegistrateTakesOverFromAnotherProgram", kWriteOtherFiles, true,
+        EdgeCase{"RegistrateComesBeforeAnotherProgram", kWriteOtherFiles, true,
                  "Files was associated!",
                  [](const Snapshot& before, const Snapshot& after) {
                    EXPECT_EQ(after.at(kMimeApps),
                              "[Default Applications]\ntext/plain=gedit.desktop\n"
-                             "application/x-tarvok=tarvok-registered.desktop\n"
+                             "application/x-tarvok=tarvok-registered.desktop;ark.desktop;\n"
                              "\n[Added Associations]\napplication/x-tarvok=ark.desktop;\n");
                    for (const auto& [path, content] : before) {
                      if (path != kMimeApps) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "shell/file_manager_text.h"
 #include "staged_install.h"
 #include "support.h"
 
@@ -30,6 +31,21 @@ TEST_F(StagedInstall, HoldsTheProgramsAndTheDesktopFiles) {
            "share/icons/hicolor/scalable/apps/tarvok.svg"}) {
     EXPECT_TRUE(test::ReadFile(Staged(file))) << file;
   }
+}
+
+// The file managers' commands lie where each file manager looks, as the
+// program builds them in for Registrate.
+TEST_F(StagedInstall, HoldsTheFileManagersCommands) {
+  const auto installed = InstalledFileManagerFiles();
+  EXPECT_EQ(installed.size(), 7u);
+  for (const auto& [path, text] : installed) {
+    EXPECT_EQ(test::ReadFile(Staged("share/" + std::string(path))), std::string(text)) << path;
+  }
+  // The installed desktop entry starts the program beside the file.
+  EXPECT_NE(test::ReadFile(Staged("share/applications/tarvok.desktop"))
+                .value_or("")
+                .find("\nExec=tarvok --beside %f\n"),
+            std::string::npos);
 }
 
 // Width and height from the PNG's header chunk.

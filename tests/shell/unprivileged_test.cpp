@@ -55,10 +55,49 @@ TEST_F(Unprivileged, UnwritableConfigFolderFailsAtTheCommandRow) {
       RegistrateAsNobody(Registry()),
       "Failed to set data for 'file TVK\\Shell\\Open\\Command': cannot create a file beside '" +
           Path("config/mimeapps.list") + "' (Permission denied)");
-  // The rows before stay written.
+  // The rows before stay written; the failing row keeps its earlier state,
+  // so its desktop entry is not left behind without a record of it.
   EXPECT_TRUE(test::ReadFile(Registry().MimePackagePath()));
   EXPECT_TRUE(test::ReadFile(Registry().IconPath()));
+  EXPECT_FALSE(test::ReadFile(Registry().DesktopEntryPath()));
   EXPECT_FALSE(test::ReadFile(Path("config/mimeapps.list")));
+  EXPECT_EQ(test::ReadFile(Registry().KeyRecordPath()).value_or("").find("Command"),
+            std::string::npos);
+}
+
+// Unregistrate with the configuration folder locked: nothing is removed, the
+// message says which file stays and why, and once the folder may be written
+// again Unregistrate removes everything.
+TEST_F(Unprivileged, UnregistrateThatCannotFinishRemovesNothing) {
+  const FreedesktopRegistry prototype = Registry();
+  const std::string config = Path("config");
+  const std::string outcome = RunAsNobody([&] {
+    FreedesktopRegistry registry = prototype;
+    std::string messages = Registrate(registry, "/usr/bin/tarvok");
+    if (::chmod(config.c_str(), 0555) != 0) return std::string("chmod failed");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        messages += " | " + Unregistrate(registry);
+      } catch (const ERegistryException& failure) {
+        messages += std::string(" | failure: ") + failure.what();
+      }
+    }
+    const bool kept = test::ReadFile(registry.MimePackagePath()) &&
+                      test::ReadFile(registry.DesktopEntryPath()) &&
+                      test::ReadFile(registry.IconPath()) &&
+                      test::ReadFile(registry.KeyRecordPath());
+    messages += kept ? " | kept" : " | lost";
+    ::chmod(config.c_str(), 0755);
+    return messages + " | " + Unregistrate(registry);
+  });
+  const std::string failure = "failure: Failed to remove the registry key '.tvk': cannot change '" +
+                              Path("config/mimeapps.list") + "' (Permission denied)";
+  EXPECT_EQ(outcome, "Files was associated! | " + failure + " | " + failure +
+                         " | kept | Files was unassociated!");
+  EXPECT_EQ(test::ReadFile(Path("config/mimeapps.list")), "[Default Applications]\n");
+  EXPECT_FALSE(test::ReadFile(Registry().MimePackagePath()));
+  EXPECT_FALSE(test::ReadFile(Registry().DesktopEntryPath()));
+  EXPECT_FALSE(test::ReadFile(Registry().KeyRecordPath()));
 }
 
 TEST_F(Unprivileged, RegistrationThatCannotBeRemovedIsAFailure) {
@@ -80,9 +119,10 @@ TEST_F(Unprivileged, RegistrationThatCannotBeRemovedIsAFailure) {
     ::chmod(packages.c_str(), 0755);
     return messages + " " + Unregistrate(registry);
   });
-  EXPECT_EQ(outcome,
-            "Files was associated! failure: Failed to remove the registry key '.tvk' kept "
-            "Files was unassociated!");
+  EXPECT_EQ(outcome, "Files was associated! failure: Failed to remove the registry key '.tvk': "
+                     "cannot change '" +
+                         packages + "/tarvok-registered.xml' (Permission denied) kept "
+                                    "Files was unassociated!");
   EXPECT_FALSE(test::ReadFile(Registry().MimePackagePath()));
   EXPECT_FALSE(test::ReadFile(Registry().DesktopEntryPath()));
 }

@@ -1,11 +1,19 @@
 // The program entry: the application, titled "Tarvok", and its one window;
 // the process ends with code 0 once the window is closed.
 #include <QApplication>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/partial_file.h"
 #include "shell/association.h"
+#include "ui/batch.h"
+#include "ui/batch_files.h"
 #include "ui/qt/application.h"
+#include "ui/qt/batch_run.h"
+#include "ui/qt/dialogs.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/process.h"
 
@@ -15,8 +23,25 @@ int main(int argc, char** argv) {
   tarvok::ui::SetUpApplication(application);
 
   // The arguments as bytes, after Qt has taken its own options out.
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  tarvok::ui::StartOptions options = tarvok::ui::ParseStartOptions(arguments);
+  if (options.command != tarvok::ui::StartCommand::kWindow) {
+    if (options.files.empty()) {
+      std::fputs("tarvok: --extract-here and --pack need one or more files\n", stderr);
+      return 2;
+    }
+    const std::unique_ptr<tarvok::ui::Dialogs> dialogs = tarvok::ui::MakeQtDialogs();
+    return tarvok::ui::RunBatchCommand(options, *dialogs);
+  }
+  // Started by the desktop for a file: work beside it, as Explorer does.
+  if (options.beside && !options.files.empty()) {
+    options.files.front() = tarvok::ui::batch_files::Absolute(options.files.front());
+    tarvok::ui::MoveWorkingDirectoryTo(options.files.front());
+  }
+
   tarvok::ui::ProcessInfo process;
-  for (int i = 1; i < argc; ++i) process.arguments.emplace_back(argv[i]);
+  process.arguments = std::move(options.files);
   process.executable_path = tarvok::ui::ExecutableFilePath();
 
   tarvok::ui::MainWindow frm_main(std::move(process), tarvok::shell::OpenPlatformRegistry);

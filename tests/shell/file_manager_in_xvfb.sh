@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# A real file manager (PCManFM, which reads the FileManager-Actions files) in
+# its own Xvfb, for a user who pressed Registrate: a right-click on a packed
+# file and a click on "Extract here", a right-click on a file and a click on
+# "Pack into a .tvk file", the files checked on disk; a double-click on the
+# packed file and `gio open` from another folder start Tarvok in the packed
+# file's folder; Unregistrate takes the commands away again.
+# Usage: file_manager_in_xvfb.sh TARVOK REGISTRATE_TOOL
+set -uo pipefail
+tarvok=$1 tool=$2
+skip() { echo "SKIP: $1"; exit 77; }
+for program in Xvfb xdotool pcmanfm gio; do
+  command -v "$program" > /dev/null || skip "$program is not installed"
+done
+[[ -e /usr/lib/x86_64-linux-gnu/libfm/modules/gtk-menu-actions.so ]] ||
+  skip "libfm-modules is not installed (PCManFM's custom actions)"
+
+root=$(mktemp -d /tmp/tarvok-fm-XXXXXX)
+pids=()
+finish() {
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+  wait 2> /dev/null
+  rm -rf "$root"
+}
+trap finish EXIT
+fail() { echo "FAIL: $1"; exit 1; }
+
+export HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
+export XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$root/files" "$root/elsewhere"
+chmod 700 "$XDG_RUNTIME_DIR"
+"$tool" registrate "$tarvok" || fail "Registrate failed"
+[[ -x $XDG_DATA_HOME/kio/servicemenus/tarvok-extract-here.desktop ]] ||
+  fail "no Dolphin service menu for the user"
+
+# A packed file of two entries, made with Pack itself.
+cd "$root/files" || exit 1
+printf 'abc' > a.txt
+printf 'hello' > b.txt
+QT_QPA_PLATFORM=offscreen "$tarvok" --pack a.txt b.txt || fail "--pack failed"
+rm a.txt b.txt
+[[ -f files.tvk ]] || fail "no files.tvk"
+
+display=
+for number in $(seq 71 99); do
+  [[ -e /tmp/.X$number-lock ]] && continue
+  display=:$number
+  break
+done
+[[ -n $display ]] || skip "no free X display number"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+
+# PCManFM places a window with no window manager at the top left; its icon
+# view shows the folder's one file at the top left of the view.
+pcmanfm --no-desktop "$root/files" > "$root/pcmanfm.log" 2>&1 &
+pids+=($!)
+timeout 30 xdotool search --sync --onlyvisible --class pcmanfm > /dev/null || fail "no PCManFM window"
+sleep 2
+wait_for() {  # a test, tried for 20 s
+  for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done
+  return 1
+}
+menu_item() {  # right-click at $1,$2, then click the menu $3 pixels lower
+  xdotool mousemove "$1" "$2" click 3
+  sleep 1
+  xdotool mousemove $(( $1 + 60 )) $(( $2 + $3 )) click 1
+}
+
+# The menu of a packed file: Open With..., Cut, Copy, Move to Trash, Copy
+# Path(s), Rename..., both actions in the order PCManFM happens to read them,
+# then Properties. The first action's line is tried; when it ran the other
+# command, that result goes and the second line is clicked.
+first_action=162
+extracted() { [[ -f files/b.txt ]]; }
+packed() { [[ -f "files (2).tvk" ]]; }
+click_command() {  # click_command WANTED OTHER UNDO
+  menu_item 207 97 $first_action
+  wait_for "$1 || $2" || fail "no command ran"
+  if $2; then
+    eval "$3"
+    menu_item 207 97 $(( first_action + 21 ))
+    wait_for "$1" || fail "the command did not run"
+  fi
+}
+click_command extracted packed 'rm "files (2).tvk"'
+[[ $(cat files/a.txt) == abc && $(cat files/b.txt) == hello ]] || fail "the entries differ"
+rm -r files
+click_command packed extracted 'rm -r files'
+QT_QPA_PLATFORM=offscreen "$tarvok" --extract-here "$root/files/files (2).tvk" ||
+  fail "the new packed file does not unpack"
+# One entry, files.tvk, whose name is taken: into the folder "files (2)".
+cmp -s "files (2)/files.tvk" files.tvk || fail "Pack made other data"
+rm -r "files (2)" "files (2).tvk"
+[[ $(ls) == files.tvk ]] || fail "unexpected files: $(ls)"
+
+# Tarvok started by the desktop works beside the packed file.
+cwd_of_tarvok() {
+  local window pid
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tarvok$' | head -1)
+  [[ -n $window ]] || { echo "no Tarvok window"; return; }
+  pid=$(xdotool getwindowpid "$window")
+  readlink "/proc/$pid/cwd"
+  kill "$pid"
+}
+# A double-click in the file manager (PCManFM itself starts programs in the
+# folder it shows).
+xdotool mousemove 207 97 click --repeat 2 --delay 80 1
+[[ $(cwd_of_tarvok) == "$root/files" ]] || fail "PCManFM: Tarvok does not work beside the file"
+cd "$root/elsewhere" || exit 1
+gio open "$root/files/files.tvk" || fail "gio open failed"
+[[ $(cwd_of_tarvok) == "$root/files" ]] || fail "gio open: Tarvok does not work beside the file"
+
+"$tool" unregistrate || fail "Unregistrate failed"
+for file in kio/servicemenus/tarvok-pack.desktop nemo/actions/tarvok-pack.nemo_action \
+            file-manager/actions/tarvok-pack.desktop nautilus-python/extensions/tarvok_nautilus.py; do
+  [[ ! -e $XDG_DATA_HOME/$file ]] || fail "Unregistrate left $file"
+done
+echo "PASS"

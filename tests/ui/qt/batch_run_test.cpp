@@ -1,0 +1,72 @@
+// The batch commands of the window program under Qt, with no main window:
+// nothing shown on success, the error box on a failure, the progress dialog
+// with Cancel for long work, and the exit code.
+#include "ui/qt/batch_run.h"
+
+#include "tests/ui/qt/window_fixture.h"
+#include "ui/qt/progress_dialog.h"
+
+namespace tarvok::ui::testing {
+namespace {
+
+class BatchRunTest : public FormTest {
+ protected:
+  int Run(StartCommand command, std::vector<std::string> files,
+          std::chrono::milliseconds delay = std::chrono::milliseconds(500)) {
+    StartOptions options;
+    options.command = command;
+    options.files = std::move(files);
+    ScriptedDialogs dialogs(script_);
+    return RunBatchCommand(options, dialogs, delay);
+  }
+};
+
+TEST_F(BatchRunTest, SuccessShowsNothing) {
+  WriteFile(root_ / "a.txt", "abc");
+  WriteFile(root_ / "b.txt", "de");
+  EXPECT_EQ(Run(StartCommand::kPack, {(root_ / "a.txt").string(), (root_ / "b.txt").string()}), 0);
+  const fs::path packed = root_ / (root_.filename().string() + ".tvk");
+  EXPECT_EQ(Run(StartCommand::kExtractHere, {packed.string()}), 0);
+  EXPECT_EQ(FolderContents(root_ / root_.filename()), (Contents{{"a.txt", "abc"}, {"b.txt", "de"}}));
+  EXPECT_TRUE(script_->errors.empty());
+  EXPECT_TRUE(script_->messages.empty());
+  EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+TEST_F(BatchRunTest, FailureShowsTheErrorBox) {
+  const std::string damaged = tarvok::testing::PackedBytes({{"a", "1"}, {"b", "22"}});
+  WriteFile(root_ / "p.tvk", damaged.substr(0, damaged.size() - 1));
+  EXPECT_EQ(Run(StartCommand::kExtractHere, {(root_ / "p.tvk").string()}), 1);
+  EXPECT_EQ(script_->errors, std::vector<QString>{"Read beyond end of file."});
+  EXPECT_EQ(FolderContents(root_).size(), 1u);
+  fs::create_directories(root_ / "folder");
+  EXPECT_EQ(Run(StartCommand::kPack, {(root_ / "p.tvk").string(), (root_ / "folder").string()}), 1);
+  ASSERT_EQ(script_->errors.size(), 2u);
+  EXPECT_EQ(script_->errors[1].toStdString(),
+            kFolderRefusedMessage + (root_ / "folder").string() + ".");
+}
+
+TEST_F(BatchRunTest, CancelInTheProgressDialogLeavesNothing) {
+  const fs::path big = MakeSparseFile(root_ / "big.bin", std::uintmax_t{1} << 30);
+  bool shown = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    shown = true;
+    watch.stop();
+    QTest::mouseClick(dialog->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+  });
+  watch.start();
+  EXPECT_EQ(Run(StartCommand::kPack, {big.string()}, std::chrono::milliseconds(0)), 1);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(script_->errors.empty());
+  // The folder holds the source alone.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"big.bin"});
+}
+
+}  // namespace
+}  // namespace tarvok::ui::testing
