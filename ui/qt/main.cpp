@@ -6,6 +6,8 @@
 #include "engine/partial_file.h"
 #include "shell/association.h"
 #include "ui/qt/application.h"
+#include "ui/qt/drag_copies.h"
+#include "ui/qt/ending_signals.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/process.h"
 
@@ -19,7 +21,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) process.arguments.emplace_back(argv[i]);
   process.executable_path = tarvok::ui::ExecutableFilePath();
 
+  // Copies left for drags by earlier runs that ended without clearing up.
+  tarvok::ui::RemoveStaleDragCopies(tarvok::ui::TarvokCacheFolder());
+
   tarvok::ui::MainWindow frm_main(std::move(process), tarvok::shell::OpenPlatformRegistry);
+  tarvok::ui::ClearUpOnEndingSignals([&frm_main] { frm_main.RemoveDragCopies(); });
   frm_main.show();
   application.exec();
   return 0;
