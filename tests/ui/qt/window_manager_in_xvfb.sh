@@ -41,11 +41,15 @@ ended_with_zero() {
   [ "$status" -eq 0 ] || fail "exit code $status: $(cat "$work/tarvok.log")"
 }
 
-# The frame in screen pixels: left top right bottom (exclusive).
+# The frame in screen pixels: left top right bottom (exclusive). xwininfo
+# tells where the client area really is under a reparenting window manager.
 frame_of() {
-  local x y w h l r t b
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  x=$X y=$Y w=$WIDTH h=$HEIGHT
+  local info x y w h l r t b
+  info=$(xwininfo -id "$1")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  w=$(sed -n 's/.*Width: *//p' <<<"$info")
+  h=$(sed -n 's/.*Height: *//p' <<<"$info")
   IFS=, read -r l r t b <<<"$(extents "$1")"
   echo $((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))
 }
@@ -69,8 +73,9 @@ for scale in 1 1.5 2; do
   ended_with_zero
 done
 
-# A long Create: a large sparse source, and a target that exists.
-truncate -s 64G "$work/src/big.bin"
+# A long Create: three sparse sources of the largest size an entry may have
+# (2 GiB less a byte), and a target that exists.
+for name in one two three; do truncate -s 2147483647 "$work/src/$name.bin"; done
 printf 'the packed file as it was\n' >"$work/out/target.tvk"
 start_tarvok QT_SCALE_FACTOR=1
 wait_for app_count_is 1 || fail "no window: $(cat "$work/tarvok.log")"
@@ -90,9 +95,11 @@ answer_file_dialog() {
   done
   fail "the file dialog did not take $1"
 }
-xdotool windowactivate --sync "$main"
-xdotool key --clearmodifiers ctrl+o
-answer_file_dialog "$work/src/big.bin"
+for name in one two three; do
+  xdotool windowactivate --sync "$main"
+  xdotool key --clearmodifiers ctrl+o
+  answer_file_dialog "$work/src/$name.bin"
+done
 xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers ctrl+s
 answer_file_dialog "$work/out/target.tvk"
