@@ -147,8 +147,8 @@ class QtDialogs final : public Dialogs {
   }
 
   void ShowError(QWidget* owner, const QString& text) override {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), BreakableText(text),
-                    QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), BreakableText(text), QMessageBox::Ok,
+                    owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
   }

@@ -46,7 +46,8 @@ void Handle(int signal_number) {
 
 void ClearUpOnEndingSignals(std::function<void()> clear_up) {
   if (::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(pipe_ends[0], QSocketNotifier::Read, QCoreApplication::instance());
+  auto* notifier =
+      new QSocketNotifier(pipe_ends[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [clear_up = std::move(clear_up)] {
     unsigned char byte = 0;
     if (::read(pipe_ends[0], &byte, 1) != 1) return;

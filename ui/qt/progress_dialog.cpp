@@ -90,8 +90,8 @@ ProgressDialog::ProgressDialog(QWidget* owner)
   layout->addLayout(buttons);
 }
 
-void ProgressDialog::ShowProgress(const std::string& entry, std::uint64_t done,
-                                  std::uint64_t total, std::chrono::milliseconds elapsed) {
+void ProgressDialog::ShowProgress(const std::string& entry, std::uint64_t done, std::uint64_t total,
+                                  std::chrono::milliseconds elapsed) {
   // The engine's closing report names no entry: keep the last one. A name
   // comes from a packed file; none of its bytes may act on the text.
   if (!entry.empty()) entry_label_->setText(QString::fromStdString(ShownEntryName(entry)));
@@ -115,8 +115,8 @@ void WaitWithProgress(QWidget* owner, std::chrono::milliseconds delay, Job& job)
   QEventLoop loop;
   const auto start = std::chrono::steady_clock::now();
   const auto elapsed = [start] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
   };
   std::unique_ptr<InputBlocker> blocker;
   std::unique_ptr<ProgressDialog> dialog;

@@ -17,7 +17,8 @@ constexpr qint64 kFramingMs = 2000;
 
 class Placer final : public QObject {
  public:
-  Placer(QWidget& window, QPoint designed) : QObject(&window), window_(window), designed_(designed) {
+  Placer(QWidget& window, QPoint designed)
+      : QObject(&window), window_(window), designed_(designed) {
     window.installEventFilter(this);
   }
 
@@ -27,8 +28,8 @@ class Placer final : public QObject {
       settled_ = true;
       return;
     }
-    QScreen* screen = window_.screen() != nullptr ? window_.screen()
-                                                  : QGuiApplication::primaryScreen();
+    QScreen* screen =
+        window_.screen() != nullptr ? window_.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     const QRect area = screen->availableGeometry();
     const QRect frame = window_.frameGeometry();

@@ -327,8 +327,8 @@ TEST_F(DialogsTest, ErrorBoxShowsTheErrorIconTitleTextAndOk) {
 TEST_F(DialogsTest, LongNamesWithoutBlanksWrapInsideTheScreen) {
   const QString text = "'" + QString(240, 'a') + "/..' names a place outside the folder.";
   const auto shown_whole = [](QLabel* label, const QRect& screen, const QRect& frame) {
-    const QRect needed = label->fontMetrics().boundingRect(
-        QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap, label->text());
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1 << 20),
+                                                           Qt::TextWordWrap, label->text());
     EXPECT_LE(needed.width(), label->width());
     EXPECT_LE(needed.height(), label->height());
     EXPECT_TRUE(screen.contains(frame)) << frame.width() << "x" << frame.height();

@@ -104,8 +104,7 @@ TEST_F(JobWindowTest, WithTheProgressDialogUpAClosesTheWindowAndCancelsTheJob) {
   bool seen = false;
   QWindow* modal_window = nullptr;
   int clear_clicks = 0;
-  QObject::connect(Control<QPushButton>("Button2"), &QPushButton::clicked,
-                   [&] { ++clear_clicks; });
+  QObject::connect(Control<QPushButton>("Button2"), &QPushButton::clicked, [&] { ++clear_clicks; });
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (ShownProgressDialog() == nullptr) return;

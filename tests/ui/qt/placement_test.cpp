@@ -19,8 +19,8 @@ TEST_F(PlacementTest, TheWholeFrameIsOnTheScreenAndAtItsDesignedPlaceWhereItFits
   const QRect designed(QPoint(452, 355), frame.size());
   SCOPED_TRACE("scale " + qgetenv("QT_SCALE_FACTOR").toStdString() + ", area " +
                std::to_string(area.width()) + "x" + std::to_string(area.height()));
-  EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
-                                    << "x" << frame.height();
+  EXPECT_TRUE(area.contains(frame))
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
   if (area.contains(designed)) {
     EXPECT_EQ(frame.topLeft(), designed.topLeft());
   } else {
