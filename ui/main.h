@@ -63,6 +63,10 @@ using RegistryOpener = std::function<std::unique_ptr<shell::RegistryKeys>()>;
 inline constexpr const char* kTooManyLinesMessage =
     "Can't pack more than 255 files into one packed file!";
 
+// A drop's refusal of the folders it holds, said once per drop.
+inline constexpr const char* kFolderDropMessage =
+    "Can't pack a folder: a packed file holds files only!";
+
 // Whether a path names a packed file: its extension is ".tvk", byte for byte.
 bool IsPackedFilePath(const std::string& path);
 

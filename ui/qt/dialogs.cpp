@@ -4,18 +4,51 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ui/qt/application.h"
 
 namespace tarvok::ui {
 namespace {
+
+// Runs longer than this many characters without a blank get a break
+// opportunity after each character, so that a long escaped name wraps
+// instead of being cut: word wrap alone breaks only at blanks.
+constexpr int kLongestUnbrokenRun = 24;
+constexpr QChar kZeroWidthSpace(0x200B);
+
+QString BreakableText(const QString& text) {
+  QString shown;
+  shown.reserve(text.size() * 2);
+  int run = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar ch = text[i];
+    run = ch.isSpace() ? 0 : run + 1;
+    shown += ch;
+    // Never between the halves of a surrogate pair.
+    if (run >= kLongestUnbrokenRun && !ch.isHighSurrogate() && i + 1 < text.size() &&
+        !text[i + 1].isSpace())
+      shown += kZeroWidthSpace;
+  }
+  return shown;
+}
+
+// How wide a dialog must be for the window manager to show `caption` whole
+// in its title bar, beside the title bar's icon and buttons.
+int CaptionRoom(const QWidget& dialog, const QString& caption) {
+  QFont title_font = dialog.font();
+  title_font.setBold(true);
+  const int buttons = 5 * dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+  return QFontMetrics(title_font).horizontalAdvance(caption) + buttons;
+}
 
 QScreen* ScreenOf(QWidget* owner) {
   if (owner != nullptr && owner->screen() != nullptr) return owner->screen();
@@ -75,16 +108,22 @@ class QtDialogs final : public Dialogs {
     dialog.setWindowTitle(ApplicationTitle());
     dialog.setModal(true);
 
-    auto* label = new QLabel(text, &dialog);
+    const QString shown = BreakableText(text);
+    auto* label = new QLabel(shown, &dialog);
     label->setObjectName("MessageText");
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     // Lines as long as the text needs, wrapped at half the screen's width.
     const QRect screen = screen_of_owner->geometry();
     const int wrap_width = screen.width() / 2;
-    const QRect text_box =
-        label->fontMetrics().boundingRect(QRect(0, 0, wrap_width, 1 << 20), Qt::TextWordWrap, text);
-    label->setFixedWidth(std::max(text_box.width(), 1));
+    const QRect text_box = label->fontMetrics().boundingRect(QRect(0, 0, wrap_width, 1 << 20),
+                                                             Qt::TextWordWrap, shown);
+    // Never narrower than the caption needs, beside the layout's margins.
+    const QStyle& style = *dialog.style();
+    const int caption_width = CaptionRoom(dialog, ApplicationTitle()) -
+                              style.pixelMetric(QStyle::PM_LayoutLeftMargin) -
+                              style.pixelMetric(QStyle::PM_LayoutRightMargin);
+    label->setFixedWidth(std::max({text_box.width(), caption_width, 1}));
 
     auto* ok = new QPushButton(QObject::tr("OK"), &dialog);
     ok->setObjectName("OkButton");
@@ -108,7 +147,8 @@ class QtDialogs final : public Dialogs {
   }
 
   void ShowError(QWidget* owner, const QString& text) override {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), BreakableText(text), QMessageBox::Ok,
+                    owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
   }

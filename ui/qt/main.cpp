@@ -14,6 +14,8 @@
 #include "ui/qt/application.h"
 #include "ui/qt/batch_run.h"
 #include "ui/qt/dialogs.h"
+#include "ui/qt/drag_copies.h"
+#include "ui/qt/ending_signals.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/process.h"
 
@@ -44,7 +46,11 @@ int main(int argc, char** argv) {
   process.arguments = std::move(options.files);
   process.executable_path = tarvok::ui::ExecutableFilePath();
 
+  // Copies left for drags by earlier runs that ended without clearing up.
+  tarvok::ui::RemoveStaleDragCopies(tarvok::ui::TarvokCacheFolder());
+
   tarvok::ui::MainWindow frm_main(std::move(process), tarvok::shell::OpenPlatformRegistry);
+  tarvok::ui::ClearUpOnEndingSignals([&frm_main] { frm_main.RemoveDragCopies(); });
   frm_main.show();
   application.exec();
   return 0;

@@ -11,20 +11,23 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyledItemDelegate>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <utility>
 
 #include "engine/printable_text.h"
+#include "ui/qt/drag_copies.h"
 #include "ui/qt/failure_box.h"
 #include "ui/qt/process.h"
 #include "ui/qt/progress_dialog.h"
+#include "ui/qt/screen_place.h"
 
 namespace tarvok::ui {
 namespace {
@@ -96,17 +99,23 @@ const struct {
 };
 constexpr const char* kCloseShortcut = "Ctrl+Q";
 
-// ListBox1, whose drags the window makes itself.
+// ListBox1, whose drags the window makes itself: of the line that was under
+// the pointer when the button went down.
 class LineList final : public QListWidget {
  public:
-  LineList(QWidget* parent, std::function<void()> start_drag)
+  LineList(QWidget* parent, std::function<void(int row)> start_drag)
       : QListWidget(parent), start_drag_(std::move(start_drag)) {}
 
  protected:
-  void startDrag(Qt::DropActions) override { start_drag_(); }
+  void mousePressEvent(QMouseEvent* event) override {
+    pressed_row_ = indexAt(event->position().toPoint()).row();
+    QListWidget::mousePressEvent(event);
+  }
+  void startDrag(Qt::DropActions) override { start_drag_(pressed_row_); }
 
  private:
-  std::function<void()> start_drag_;
+  std::function<void(int row)> start_drag_;
+  int pressed_row_ = -1;
 };
 
 bool IsEnterKey(const QKeyEvent& key) {
@@ -123,7 +132,20 @@ class LineDelegate final : public QStyledItemDelegate {
     size.setHeight(kLineHeight);
     return size;
   }
+  // The current line shows its focus mark whenever the list has the focus,
+  // not only after a key moved the focus there, as standard list boxes do.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem shown(option);
+    if (shown.state & QStyle::State_HasFocus) shown.state |= QStyle::State_KeyboardFocusChange;
+    QStyledItemDelegate::paint(painter, shown, index);
+  }
 };
+
+bool IsUpOrDownKey(const QKeyEvent& key) {
+  return (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down) &&
+         (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 QFont WindowFont() {
   QFont font;
@@ -155,13 +177,17 @@ MainWindow::MainWindow(ProcessInfo process, RegistryOpener open_registry,
   // A fixed frame: the client area keeps its size and every control sits at
   // its place from the top-left corner, whatever the window manager does.
   setFixedSize(kClientWidth, kClientHeight);
-  move(kWindowPosition);
+  PlaceOnScreen(*this, kWindowPosition);
   setAcceptDrops(true);
   AddShortcuts();
   Run([this] { form_.FormCreate(); });
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::RemoveDragCopies() {
+  drag_copies_.reset();
+}
 
 void MainWindow::BuildControls() {
   label_ = new QLabel("Count:", this);
@@ -170,7 +196,7 @@ void MainWindow::BuildControls() {
   label_->setGeometry(kLabelLeft, kLabelTop, 33, kLabelHeight);
   label_->setAccessibleDescription("Number of files in the list");
 
-  list_ = new LineList(this, [this] { DragSelectedLine(); });
+  list_ = new LineList(this, [this](int row) { DragLine(row); });
   list_->setObjectName("ListBox1");
   list_->setAccessibleName("Files");
   list_->setGeometry(kListGeometry);
@@ -235,6 +261,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       Run([this] { form_.ListBox1DeleteKey(); });
       return true;
     }
+    // With no line selected, the first Up or Down selects the current line
+    // (the first one after a listing) rather than the next one.
+    if (IsUpOrDownKey(key) && SelectedIndex() < 0 && LineCount() > 0) {
+      list_->setCurrentRow(std::max(list_->currentRow(), 0), QItemSelectionModel::ClearAndSelect);
+      return true;
+    }
   } else if (auto* button = qobject_cast<QPushButton*>(watched); button && IsEnterKey(key)) {
     // Enter clicks the focused button as Space does; no button is a default.
     if (!key.isAutoRepeat()) button->click();
@@ -267,6 +299,8 @@ void MainWindow::AppendLine(const std::string& line) {
   auto* item = new QListWidgetItem(QString::fromStdString(PrintableLine(line)));
   item->setData(kLineBytesRole, bytes);
   list_->addItem(item);
+  // The first line is the current one, unselected, as in a standard list box.
+  if (list_->currentRow() < 0) list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 }
 
 void MainWindow::RemoveLine(int index) {
@@ -372,21 +406,28 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::OpenDroppedFiles(const std::vector<std::string>& paths) {
   // One command: a drop that comes while another runs is refused whole.
   Run([&] {
+    bool folder_dropped = false;
     for (const std::string& path : paths) {
       if (form_.IsClosePending()) return;
       const QString name = QFile::decodeName(QByteArray::fromStdString(path));
       // The open dialog yields files only.
-      if (QFileInfo(name).isDir()) continue;
+      if (QFileInfo(name).isDir()) {
+        folder_dropped = true;
+        continue;
+      }
       last_open_file_ = name;
       MoveWorkingDirectoryTo(path);
       RunStep([&] { form_.OpenChosenFile(path); });
     }
+    // Once for the whole drop, after the files it brought.
+    if (folder_dropped && !form_.IsClosePending()) ShowMessage(kFolderDropMessage);
   });
 }
 
-void MainWindow::DragSelectedLine() {
-  const int row = SelectedIndex();
-  if (form_.IsBusy() || row < 0) return;
+void MainWindow::DragLine(int row) {
+  if (form_.IsBusy() || row < 0 || row >= LineCount()) return;
+  // The line that goes is the one shown selected.
+  list_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
   std::string folder;
   bool made = false;
   // One command: the unpacking and the drag. Meanwhile the window takes no
@@ -409,20 +450,8 @@ void MainWindow::DragSelectedLine() {
 }
 
 std::string MainWindow::NewDragFolder() {
-  if (!drag_folders_) {
-    drag_folders_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tarvok-XXXXXX");
-    if (!drag_folders_->isValid()) {
-      const int code = errno;
-      drag_folders_.reset();
-      throw EInOutError("I/O error " + std::to_string(code), code);
-    }
-  }
-  const QString name = QString::number(++drags_);
-  if (!QDir(drag_folders_->path()).mkdir(name)) {
-    const int code = errno;
-    throw EInOutError("I/O error " + std::to_string(code), code);
-  }
-  return BytesOf(drag_folders_->filePath(name));
+  if (!drag_copies_) drag_copies_ = std::make_unique<DragCopies>(TarvokCacheFolder());
+  return drag_copies_->NewFolder();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -16,9 +16,10 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QTemporaryDir;
 
 namespace tarvok::ui {
+
+class DragCopies;
 
 // What the window takes from the process.
 struct ProcessInfo {
@@ -38,6 +39,8 @@ class MainWindow final : public QWidget, public WindowPort {
   ~MainWindow() override;
 
   Tfrm_main& form() { return form_; }
+  // Removes the copies unpacked for drags, now (they go with the window too).
+  void RemoveDragCopies();
   // How long engine work runs before the progress dialog appears.
   void SetProgressDelay(std::chrono::milliseconds delay) { progress_delay_ = delay; }
 
@@ -76,10 +79,12 @@ class MainWindow final : public QWidget, public WindowPort {
                      std::vector<std::string>& paths);
   void OpenDroppedFiles(const std::vector<std::string>& paths);
   void AddShortcuts();
-  // Drags the selected line out of the window, as the file it carries.
-  void DragSelectedLine();
+  // Drags the line at `row` (the one under the pointer where the drag
+  // began) out of the window, as the file it carries; the line is shown
+  // selected first.
+  void DragLine(int row);
   // A new empty folder for the file of one drag, inside the window's own
-  // temporary folder.
+  // folder of drag copies.
   std::string NewDragFolder();
 
   ProcessInfo process_;
@@ -90,8 +95,7 @@ class MainWindow final : public QWidget, public WindowPort {
   QString last_save_file_;
   std::chrono::milliseconds progress_delay_{500};
   // Holds the files unpacked for drags until the window goes.
-  std::unique_ptr<QTemporaryDir> drag_folders_;
-  int drags_ = 0;
+  std::unique_ptr<DragCopies> drag_copies_;
   Tfrm_main form_;
 };
 

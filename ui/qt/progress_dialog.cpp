@@ -1,5 +1,6 @@
 #include "ui/qt/progress_dialog.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,12 +12,47 @@
 #include <algorithm>
 #include <memory>
 
+#include "ui/progress_text.h"
 #include "ui/qt/application.h"
 
 namespace tarvok::ui {
 namespace {
 
 constexpr int kBarSteps = 1000;
+
+// Keeps the user's input away from one window and its controls while it
+// lives, as a modal dialog over it would; every other event passes, the
+// window manager's close request among them.
+class InputBlocker final : public QObject {
+ public:
+  explicit InputBlocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~InputBlocker() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ContextMenu:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        break;
+      default:
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget != nullptr && window_ != nullptr && widget->window() == window_;
+  }
+
+ private:
+  QWidget* window_;
+};
 
 }  // namespace
 
@@ -25,14 +61,16 @@ ProgressDialog::ProgressDialog(QWidget* owner)
                          Qt::WindowCloseButtonHint),
       entry_label_(new QLabel(this)),
       bytes_label_(new QLabel(this)),
+      share_label_(new QLabel(this)),
       bar_(new QProgressBar(this)) {
   setObjectName("ProgressDialog");
   setWindowTitle(ApplicationTitle());
-  setWindowModality(Qt::ApplicationModal);
+  setWindowModality(Qt::NonModal);
   entry_label_->setObjectName("EntryName");
   entry_label_->setTextFormat(Qt::PlainText);
   entry_label_->setMinimumWidth(320);
   bytes_label_->setObjectName("BytesDone");
+  share_label_->setObjectName("ShareDone");
   bar_->setRange(0, kBarSteps);
   bar_->setTextVisible(false);
 
@@ -48,19 +86,22 @@ ProgressDialog::ProgressDialog(QWidget* owner)
   layout->addWidget(entry_label_);
   layout->addWidget(bar_);
   layout->addWidget(bytes_label_);
+  layout->addWidget(share_label_);
   layout->addLayout(buttons);
 }
 
-void ProgressDialog::ShowProgress(const std::string& entry, std::uint64_t done,
-                                  std::uint64_t total) {
-  // The engine's closing report names no entry: keep the last one.
-  if (!entry.empty()) entry_label_->setText(QString::fromUtf8(entry));
+void ProgressDialog::ShowProgress(const std::string& entry, std::uint64_t done, std::uint64_t total,
+                                  std::chrono::milliseconds elapsed) {
+  // The engine's closing report names no entry: keep the last one. A name
+  // comes from a packed file; none of its bytes may act on the text.
+  if (!entry.empty()) entry_label_->setText(QString::fromStdString(ShownEntryName(entry)));
   const QLocale locale;
   bytes_label_->setText(tr("%1 of %2 bytes")
                             .arg(locale.toString(static_cast<qulonglong>(done)),
                                  locale.toString(static_cast<qulonglong>(total))));
   const double part = total == 0 ? 1.0 : static_cast<double>(std::min(done, total)) / total;
   bar_->setValue(static_cast<int>(part * kBarSteps));
+  share_label_->setText(QString::fromStdString(ShareAndTimeLeft(done, total, elapsed)));
 }
 
 void ProgressDialog::reject() {
@@ -72,24 +113,31 @@ void ProgressDialog::reject() {
 void WaitWithProgress(QWidget* owner, std::chrono::milliseconds delay, Job& job) {
   if (job.stopped()) return;
   QEventLoop loop;
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [start] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+  };
+  std::unique_ptr<InputBlocker> blocker;
   std::unique_ptr<ProgressDialog> dialog;
   JobProgress progress;
   job.on_progress = [&](const JobProgress& latest) {
     progress = latest;
-    if (dialog) dialog->ShowProgress(progress.entry, progress.done, progress.total);
+    if (dialog) dialog->ShowProgress(progress.entry, progress.done, progress.total, elapsed());
   };
   job.on_stopped = [&] { loop.quit(); };
 
   QTimer show_after;
   show_after.setSingleShot(true);
   QObject::connect(&show_after, &QTimer::timeout, [&] {
+    if (owner != nullptr) blocker = std::make_unique<InputBlocker>(owner->window());
     dialog = std::make_unique<ProgressDialog>(owner);
-    dialog->ShowProgress(progress.entry, progress.done, progress.total);
+    dialog->ShowProgress(progress.entry, progress.done, progress.total, elapsed());
     QObject::connect(dialog.get(), &ProgressDialog::cancelRequested, [&job] { job.Cancel(); });
     dialog->show();
   });
   show_after.start(delay);
-  // The dialog is modal once shown: only it takes input then.
+  // Once the dialog is shown, only it takes input.
   loop.exec();
   job.on_progress = nullptr;
   job.on_stopped = nullptr;

@@ -1,6 +1,8 @@
 // The window's wait for a job that runs on its worker thread: events are
-// served meanwhile, and a job that runs long gets a modal progress dialog
-// with Cancel.
+// served meanwhile, and a job that runs long gets a progress dialog with
+// Cancel. The dialog is not modal in Qt's sense, for Qt would then drop the
+// window manager's close request of the main window; it keeps the main
+// window's input away itself, and a close of the main window cancels the job.
 #pragma once
 
 #include <QDialog>
@@ -22,7 +24,10 @@ class ProgressDialog final : public QDialog {
  public:
   explicit ProgressDialog(QWidget* owner);
 
-  void ShowProgress(const std::string& entry, std::uint64_t done, std::uint64_t total);
+  // The entry escaped, the bytes done of the total, the share done and, from
+  // `elapsed` since the job began, the time left.
+  void ShowProgress(const std::string& entry, std::uint64_t done, std::uint64_t total,
+                    std::chrono::milliseconds elapsed = std::chrono::milliseconds(0));
   // Cancel, Esc or the close box was used.
   bool cancel_requested() const { return cancel_requested_; }
 
@@ -35,12 +40,15 @@ class ProgressDialog final : public QDialog {
  private:
   QLabel* entry_label_;
   QLabel* bytes_label_;
+  QLabel* share_label_;
   QProgressBar* bar_;
   bool cancel_requested_ = false;
 };
 
 // Serves events until the job has stopped. Once it has run for `delay`, a
 // ProgressDialog over `owner` shows its progress; its Cancel cancels the job.
+// While the dialog is up, the owner's window takes no mouse or key input;
+// a close request still reaches it.
 void WaitWithProgress(QWidget* owner, std::chrono::milliseconds delay, Job& job);
 
 }  // namespace tarvok::ui

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/errors.h"
+#include "ui/placement.h"
 #include "ui/win32/progress_window.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/shown_line.h"
@@ -24,6 +25,16 @@ constexpr int kTop = 355;
 constexpr int kLineHeight = 13;
 // A call that a job hands to the GUI thread; lParam owns a std::function.
 constexpr UINT kJobCallMessage = WM_APP + 1;
+
+// The work area (the screen less the taskbar) of the monitor at a point.
+ScreenRect WorkAreaAt(int x, int y) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoA(::MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTOPRIMARY), &monitor))
+    return {x, y, 1 << 20, 1 << 20};
+  const RECT& area = monitor.rcWork;
+  return {area.left, area.top, area.right - area.left, area.bottom - area.top};
+}
 
 // Gives the focus back, on every way out, to the control that had it.
 class FocusKept {
@@ -136,9 +147,12 @@ void MainWindow::Create() {
       WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
   RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
   ::AdjustWindowRectEx(&frame, style, FALSE, 0);
-  window_ = ::CreateWindowExA(0, kWindowClass, kApplicationTitle, style, kLeft, kTop,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                              instance_, this);
+  // At its designed place where the whole frame, scaled for the screen's
+  // dpi, fits on the work area there; else wholly on the work area.
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  const ScreenPoint place = PlaceFrame({kLeft, kTop}, width, height, WorkAreaAt(kLeft, kTop));
+  window_ = ::CreateWindowExA(0, kWindowClass, kApplicationTitle, style, place.x, place.y, width,
+                              height, nullptr, nullptr, instance_, this);
   CreateControls();
   shortcuts_ = ::CreateAcceleratorTableA(const_cast<ACCEL*>(kShortcuts),
                                          static_cast<int>(std::size(kShortcuts)));

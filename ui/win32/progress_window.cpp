@@ -2,10 +2,13 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "ui/progress_text.h"
 #include "ui/win32/dialogs.h"
+#include "ui/win32/shown_line.h"
 
 namespace tarvok::ui::win32 {
 namespace {
@@ -26,10 +29,10 @@ class ProgressWindow {
   bool open() const { return window_ != nullptr; }
 
   // Disables the owner and shows the window with the latest progress.
-  void Open(const JobProgress& progress) {
+  void Open(const JobProgress& progress, ULONGLONG elapsed_ms) {
     ::EnableWindow(owner_, FALSE);
     Create();
-    Show(progress);
+    Show(progress, elapsed_ms);
   }
 
   // The owner is enabled first, so that activation goes back to it and not
@@ -42,15 +45,19 @@ class ProgressWindow {
     window_ = nullptr;
   }
 
-  void Show(const JobProgress& progress) {
+  // The entry escaped as the list shows it, the mebibytes done, the share
+  // done and the time left at the pace kept since the job began.
+  void Show(const JobProgress& progress, ULONGLONG elapsed_ms) {
     if (!window_) return;
     const std::uint64_t done = progress.done, total = progress.total;
     const int position = total == 0 ? kBarRange : static_cast<int>(done * kBarRange / total);
     ::SendMessageA(bar_, PBM_SETPOS, position, 0);
     char bytes[96];
-    std::snprintf(bytes, sizeof bytes, "%.1f of %.1f MiB", done / 1048576.0, total / 1048576.0);
+    std::snprintf(bytes, sizeof bytes, "%.1f of %.1f MiB, ", done / 1048576.0, total / 1048576.0);
+    // A name comes from a packed file: none of its bytes may act on the text.
     const std::string text =
-        (progress.entry.empty() ? std::string() : progress.entry + "\n") + bytes;
+        (progress.entry.empty() ? std::string() : ShownLine(progress.entry) + "\n") + bytes +
+        ShareAndTimeLeft(done, total, std::chrono::milliseconds(elapsed_ms));
     if (text != shown_) {
       ::SetWindowTextA(text_, text.c_str());
       shown_ = text;
@@ -131,18 +138,18 @@ void WaitWithProgress(HWND owner, HFONT font, Job& job) {
   ProgressWindow progress(owner, font);
   JobProgress latest;
   bool stopped = job.stopped();
+  const ULONGLONG start = ::GetTickCount64();
   job.on_progress = [&](const JobProgress& report) {
     latest = report;
-    progress.Show(latest);
+    progress.Show(latest, ::GetTickCount64() - start);
   };
   job.on_stopped = [&stopped] { stopped = true; };
-  const ULONGLONG start = ::GetTickCount64();
   while (!stopped) {
     DWORD wait = INFINITE;
     if (!progress.open()) {
       const ULONGLONG ran = ::GetTickCount64() - start;
       if (ran >= kShowAfterMs)
-        progress.Open(latest);
+        progress.Open(latest, ran);
       else
         wait = static_cast<DWORD>(kShowAfterMs - ran);
     }

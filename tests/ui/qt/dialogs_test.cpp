@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 
 #include "tests/ui/qt/window_fixture.h"
 
@@ -318,6 +319,58 @@ TEST_F(DialogsTest, ErrorBoxShowsTheErrorIconTitleTextAndOk) {
   EXPECT_EQ(text, "File not found. <b>not bold</b>");
   EXPECT_EQ(buttons, QMessageBox::Ok);
   EXPECT_EQ(format, Qt::PlainText);
+}
+
+// A refused entry's name is long and has no blank to break at: the error box
+// and the message dialog wrap it inside the screen, so the words after it
+// show, and the text reads as given.
+TEST_F(DialogsTest, LongNamesWithoutBlanksWrapInsideTheScreen) {
+  const QString text = "'" + QString(240, 'a') + "/..' names a place outside the folder.";
+  const auto shown_whole = [](QLabel* label, const QRect& screen, const QRect& frame) {
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1 << 20),
+                                                           Qt::TextWordWrap, label->text());
+    EXPECT_LE(needed.width(), label->width());
+    EXPECT_LE(needed.height(), label->height());
+    EXPECT_TRUE(screen.contains(frame)) << frame.width() << "x" << frame.height();
+    QString plain = label->text();
+    plain.remove(QChar(0x200B));
+    return plain;
+  };
+  QString in_box, in_dialog;
+  {
+    const auto watch = AnswerModal<QMessageBox>([&](QMessageBox* box) {
+      in_box = shown_whole(box->findChild<QLabel*>("qt_msgbox_label"),
+                           box->screen()->availableGeometry(), box->frameGeometry());
+      box->accept();
+    });
+    dialogs_->ShowError(nullptr, text);
+  }
+  {
+    const auto watch = AnswerModal<QDialog>([&](QDialog* dialog) {
+      in_dialog = shown_whole(dialog->findChild<QLabel*>("MessageText"),
+                              dialog->screen()->availableGeometry(), dialog->frameGeometry());
+      dialog->accept();
+    });
+    dialogs_->ShowMessage(nullptr, text);
+  }
+  EXPECT_EQ(in_box, text);
+  EXPECT_EQ(in_dialog, text);
+}
+
+// The title bar shows the caption whole: a short message makes no dialog
+// narrower than the caption with the title bar's icon and buttons.
+TEST_F(DialogsTest, MessageDialogIsAtLeastAsWideAsItsCaption) {
+  int width = 0, needed = 0;
+  const auto watch = AnswerModal<QDialog>([&](QDialog* dialog) {
+    QFont title_font = dialog->font();
+    title_font.setBold(true);
+    needed = QFontMetrics(title_font).horizontalAdvance(dialog->windowTitle()) +
+             3 * dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog);
+    width = dialog->width();
+    dialog->accept();
+  });
+  dialogs_->ShowMessage(nullptr, "!");
+  EXPECT_GE(width, needed);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 # an entry dragged out arrives byte for byte under its name, a collected line
 # arrives as its own file, a damaged entry shows the error box and nothing
 # arrives; Enter cuts the selected entry, Ctrl+E cuts all, Ctrl+O opens, Ctrl+Q
-# closes, and the temporary copies are gone once the program has ended.
+# closes, and the copies are gone once the program has ended, by its window
+# or by SIGTERM; a copy folder left by a killed run goes at the next start.
 # Usage: drag_and_keys_in_xvfb.sh TARVOK TVK DROP_TARGET
 set -euo pipefail
 tarvok=$(realpath "$1") tvk=$(realpath "$2") drop_target=$(realpath "$3")
@@ -14,8 +15,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh" tarvok-drag
 target_pid="" app_pid=""
 stop_at_exit=(app_pid target_pid)
 
-# The program's temporary folders, so that the test sees what is left.
-mkdir "$work/tmp" "$work/src" "$work/run" "$work/dropped"
+# The program's temporary folder and the user's cache folder, where the
+# drag copies belong, so that the test sees what is left.
+mkdir "$work/tmp" "$work/cache" "$work/src" "$work/run" "$work/dropped"
+copies="$work/cache/tarvok"
+# The copy folders there, of any run.
+copy_folders() { find "$copies" -mindepth 1 -maxdepth 1 -name 'drag-*' 2>/dev/null || true; }
 
 printf 'first file\n' >"$work/src/notes.txt"
 head -c 300000 /dev/urandom >"$work/src/photo.jpg"
@@ -33,7 +38,8 @@ drops() { wc -l <"$work/drops"; }
 drops_are() { [ "$(drops)" -eq "$1" ]; }
 
 start_tarvok() {
-  (cd "$work/run" && TMPDIR="$work/tmp" exec "$tarvok" "$@") >"$work/tarvok.log" 2>&1 &
+  (cd "$work/run" && TMPDIR="$work/tmp" XDG_CACHE_HOME="$work/cache" exec "$tarvok" "$@") \
+    >"$work/tarvok.log" 2>&1 &
   app_pid=$!
 }
 windows() { visible '^Tarvok$'; }
@@ -94,7 +100,8 @@ wait_for drops_are 1 || fail "no drop arrived: $(cat "$work/target.log")"
 grep -q '^drop copy file://.*/photo\.jpg$' "$work/drops" || fail "not a copy: $(cat "$work/drops")"
 cmp "$work/src/photo.jpg" "$work/dropped/photo.jpg" || fail "the dropped entry differs"
 [ -z "$(ls -A "$work/run")" ] || fail "the drag wrote into the working directory"
-[ -n "$(ls -A "$work/tmp")" ] || fail "the drag's copy is not in the program's temporary folder"
+[ -n "$(find "$copies" -name photo.jpg)" ] || fail "the drag's copy is not in the cache folder"
+[ -z "$(ls -A "$work/tmp")" ] || fail "the drag left files in the temporary folder"
 count_is 1 || fail "the drag showed a message"
 
 # Enter on the selected line cuts it; Ctrl+E cuts all.
@@ -131,7 +138,7 @@ cmp "$work/src/notes.txt" "$work/dropped/notes.txt" || fail "the dropped file di
 # Ctrl+Q closes the window; the program ends and its copies are gone.
 keys ctrl+q
 ended_with_zero
-[ -z "$(ls -A "$work/tmp")" ] || fail "temporary copies left: $(ls -AR "$work/tmp")"
+[ -z "$(copy_folders)" ] || fail "copies left: $(ls -AR "$copies")"
 
 # An entry that cannot be unpacked: the error box, and nothing is dropped.
 rm "$work/dropped/photo.jpg"
@@ -155,5 +162,25 @@ sleep 1
 [ ! -e "$work/dropped/photo.jpg" ] || fail "the failed drag left a file at the target"
 keys ctrl+q
 ended_with_zero
-[ -z "$(ls -A "$work/tmp")" ] || fail "temporary copies left: $(ls -AR "$work/tmp")"
+[ -z "$(copy_folders)" ] || fail "copies left: $(ls -AR "$copies")"
+
+# A run killed outright left its folder; the next start removes it. That run
+# stopped by SIGTERM after a drag removes its own copies as it ends.
+mkdir -p "$copies/drag-killed/1"
+: >"$copies/drag-killed/.lock"
+printf 'left by a killed run\n' >"$copies/drag-killed/1/photo.jpg"
+start_tarvok "$work/src/trip.tvk"
+wait_for count_is 1 || fail "the window did not come up: $(cat "$work/tarvok.log")"
+main=$(windows)
+[ ! -e "$copies/drag-killed" ] || fail "the stale copy folder was not removed at start"
+drag_line 1
+wait_for drops_are 3 || fail "no drop arrived: $(cat "$work/target.log")"
+[ -n "$(find "$copies" -name photo.jpg)" ] || fail "the drag made no copy"
+kill -TERM "$app_pid"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 143 ] || fail "not ended by SIGTERM: exit status $status"
+[ -z "$(copy_folders)" ] || fail "SIGTERM left copies: $(ls -AR "$copies")"
+[ -z "$(ls -A "$work/tmp")" ] || fail "files left in the temporary folder: $(ls -AR "$work/tmp")"
 echo "drag and keys in Xvfb: all checks passed"

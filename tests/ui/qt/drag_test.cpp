@@ -2,9 +2,12 @@
 // come from, what a failure leaves and how long the copies last. The drop
 // itself, in another program, is the Xvfb test's.
 #include <QByteArray>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "tests/ui/qt/window_fixture.h"
+#include "ui/qt/drag_copies.h"
 
 namespace tarvok::ui::testing {
 namespace {
@@ -14,20 +17,20 @@ class DragTest : public FormTest {
   void SetUp() override {
     FormTest::SetUp();
     fs::create_directories(root_ / "src");
-    fs::create_directories(root_ / "tmp");
+    fs::create_directories(root_ / "cache");
     WriteFile(root_ / "src/a.txt", "alpha text\n");
     WriteFile(root_ / "src/b.bin", std::string("\x00\x01\x5c\xff binary", 11));
-    // The window's temporary folders go here.
-    had_tmpdir_ = qEnvironmentVariableIsSet("TMPDIR");
-    old_tmpdir_ = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QByteArray::fromStdString((root_ / "tmp").string()));
+    // The user's cache folder, where the window keeps its drag copies.
+    had_cache_ = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    old_cache_ = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((root_ / "cache").string()));
   }
   void TearDown() override {
     FormTest::TearDown();
-    if (had_tmpdir_)
-      qputenv("TMPDIR", old_tmpdir_);
+    if (had_cache_)
+      qputenv("XDG_CACHE_HOME", old_cache_);
     else
-      qunsetenv("TMPDIR");
+      qunsetenv("XDG_CACHE_HOME");
   }
 
   // Press on the line, then move far enough to start a drag, and let go.
@@ -40,16 +43,21 @@ class DragTest : public FormTest {
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(40, 20));
   }
 
-  // Every file below the temporary folder, by path relative to it.
+  // Every copy below the program's cache folder, by path relative to it;
+  // the lock that marks a folder as held is no copy.
   std::vector<std::string> TemporaryFiles() {
     std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root_ / "tmp"))
-      if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), root_ / "tmp"));
+    if (!fs::exists(copies_)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(copies_))
+      if (!entry.is_directory() && entry.path().filename() != ".lock")
+        files.push_back(fs::relative(entry.path(), copies_));
     return files;
   }
+  bool NoCopyFolders() { return !fs::exists(copies_) || fs::is_empty(copies_); }
 
-  bool had_tmpdir_ = false;
-  QByteArray old_tmpdir_;
+  const fs::path copies_ = root_ / "cache/tarvok";
+  bool had_cache_ = false;
+  QByteArray old_cache_;
 };
 
 TEST_F(DragTest, AnEntryIsUnpackedIntoAPrivateFolderThatGoesWithTheWindow) {
@@ -61,10 +69,11 @@ TEST_F(DragTest, AnEntryIsUnpackedIntoAPrivateFolderThatGoesWithTheWindow) {
   const std::vector<std::string> files = TemporaryFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(fs::path(files[0]).filename(), "b.bin");
-  EXPECT_EQ(ReadFile(root_ / "tmp" / files[0]), ReadFile(root_ / "src/b.bin"));
+  EXPECT_EQ(ReadFile(copies_ / files[0]), ReadFile(root_ / "src/b.bin"));
   // Only the owner may look into it.
   const fs::perms others = fs::perms::group_all | fs::perms::others_all;
-  EXPECT_EQ(fs::status(root_ / "tmp" / fs::path(files[0]).begin()->string()).permissions() & others,
+  EXPECT_EQ(fs::status(copies_).permissions() & others, fs::perms::none);
+  EXPECT_EQ(fs::status(copies_ / fs::path(files[0]).begin()->string()).permissions() & others,
             fs::perms::none);
   // Nothing was unpacked into the working directory, nothing was said.
   EXPECT_FALSE(fs::exists(root_ / "b.bin"));
@@ -76,7 +85,70 @@ TEST_F(DragTest, AnEntryIsUnpackedIntoAPrivateFolderThatGoesWithTheWindow) {
   EXPECT_EQ(TemporaryFiles().size(), 2u);
 
   window_.reset();
-  EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+  EXPECT_TRUE(NoCopyFolders());
+}
+
+// The line that goes is the line under the pointer where the drag began,
+// and that line is the one shown selected, whatever was selected before.
+TEST_F(DragTest, TheLinePressedIsTheOneSelectedAndDragged) {
+  const fs::path pack =
+      MakePacked(root_ / "src/pack.tvk", {root_ / "src/a.txt", root_ / "src/b.bin"});
+  MakeWindow({pack.string()});
+  ClickLine(0);
+  ASSERT_EQ(window_->SelectedIndex(), 0);
+  DragLine(1);
+  EXPECT_EQ(window_->SelectedIndex(), 1);
+  const std::vector<std::string> files = TemporaryFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(fs::path(files[0]).filename(), "b.bin");
+}
+
+// Folders of earlier runs that no running program holds go at start; a
+// folder that a running program holds stays, and so does anything else.
+TEST(DragCopiesTest, StaleFoldersGoAndHeldOnesStay) {
+  tarvok::testing::ScratchFolder scratch;
+  const fs::path cache = scratch.path() / "tarvok";
+  fs::create_directories(cache / "drag-old1/1");
+  WriteFile(cache / "drag-old1/.lock", "");
+  WriteFile(cache / "drag-old1/1/movie.mkv", "left by a run that was killed");
+  fs::create_directories(cache / "drag-old2");
+  WriteFile(cache / "drag-old2/.lock", "");
+  // Being made right now: no lock file yet.
+  fs::create_directories(cache / "drag-new");
+  WriteFile(cache / "notes.txt", "not ours");
+  std::optional<DragCopies> running(std::in_place, cache.string());
+  const fs::path held = running->path();
+  WriteFile(fs::path(running->NewFolder()) / "a.txt", "a copy");
+
+  RemoveStaleDragCopies(cache.string());
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(cache)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = {"drag-new", held.filename().string(), "notes.txt"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(ReadFile(held / "1/a.txt"), "a copy");
+
+  // Gone once its program is.
+  running.reset();
+  EXPECT_FALSE(fs::exists(held));
+  RemoveStaleDragCopies(cache.string());
+  EXPECT_TRUE(fs::exists(cache / "notes.txt"));
+}
+
+TEST(DragCopiesTest, TheCacheFolderIsXdgCacheHomeElseTheHomeFolders) {
+  const QByteArray old_cache = qgetenv("XDG_CACHE_HOME"), old_home = qgetenv("HOME");
+  const bool had_cache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+  qputenv("HOME", "/home/someone");
+  qputenv("XDG_CACHE_HOME", "/srv/cache");
+  EXPECT_EQ(TarvokCacheFolder(), "/srv/cache/tarvok");
+  // A relative path is no base directory.
+  qputenv("XDG_CACHE_HOME", "cache");
+  EXPECT_EQ(TarvokCacheFolder(), "/home/someone/.cache/tarvok");
+  qunsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(TarvokCacheFolder(), "/home/someone/.cache/tarvok");
+  qputenv("HOME", old_home);
+  if (had_cache) qputenv("XDG_CACHE_HOME", old_cache);
 }
 
 TEST_F(DragTest, ACollectedLineMakesNoCopy) {
@@ -84,7 +156,7 @@ TEST_F(DragTest, ACollectedLineMakesNoCopy) {
   window_->form().OpenChosenFile((root_ / "src/a.txt").string());
   DragLine(0);
   EXPECT_EQ(window_->SelectedIndex(), 0);
-  EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+  EXPECT_TRUE(TemporaryFiles().empty());
   EXPECT_TRUE(script_->errors.empty());
 }
 

@@ -300,8 +300,9 @@ TEST_F(FlowTest, DroppedFilesAreTakenInOrderAsIfChosenInTheOpenDialog) {
       QByteArray::fromStdString((root_ / "src").string()).toPercentEncoding("/");
   DropOn(*window_, "file://" + folder + "/b.bin\r\nfile://" + folder + "/odd%FF%FE.txt\r\n" +
                        "file://" + folder + "\r\n");
-  // The folder itself is no file and is passed over.
+  // The folder itself is no file: refused in words, the files taken.
   EXPECT_EQ(Lines(), (std::vector<std::string>{(root_ / "src/b.bin").string(), odd}));
+  EXPECT_EQ(script_->messages, (std::vector<QString>{kFolderDropMessage}));
   EXPECT_EQ(LabelText(), "Count: 2");
   EXPECT_EQ(fs::current_path(), root_ / "src");
 
@@ -314,6 +315,27 @@ TEST_F(FlowTest, DroppedFilesAreTakenInOrderAsIfChosenInTheOpenDialog) {
   script_->file_answers = {std::nullopt};
   Click("bt_open");
   EXPECT_EQ(script_->file_requests.back().start_file, Q(pack));
+}
+
+// However many folders one drop holds, the refusal is said once, after the
+// files of the drop are in; a drop of files alone says nothing.
+TEST_F(FlowTest, FoldersOfADropAreRefusedOnceInWords) {
+  fs::create_directories(root_ / "src/one");
+  fs::create_directories(root_ / "src/two");
+  MakeWindow();
+  const QByteArray folder =
+      QByteArray::fromStdString((root_ / "src").string()).toPercentEncoding("/");
+  std::vector<std::string> lines_at_message;
+  script_->on_message = [&](const QString&) { lines_at_message = Lines(); };
+  DropOn(*window_, "file://" + folder + "/one\r\nfile://" + folder + "/a.txt\r\nfile://" + folder +
+                       "/two\r\n");
+  EXPECT_EQ(script_->messages, (std::vector<QString>{kFolderDropMessage}));
+  EXPECT_EQ(lines_at_message, (std::vector<std::string>{(root_ / "src/a.txt").string()}));
+  EXPECT_EQ(LabelText(), "Count: 1");
+
+  DropOn(*window_, "file://" + folder + "/b.bin\r\n");
+  EXPECT_EQ(script_->messages.size(), 1u);
+  EXPECT_EQ(LabelText(), "Count: 2");
 }
 
 TEST(UriListTest, YieldsLocalPathsAsBytesInOrder) {

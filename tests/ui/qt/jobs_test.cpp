@@ -3,6 +3,7 @@
 // the job has stopped.
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QWindow>
 
 #include "tests/ui/qt/window_fixture.h"
 #include "ui/qt/progress_dialog.h"
@@ -87,6 +88,47 @@ TEST_F(JobWindowTest, DuringAJobTheWindowRepaintsRefusesCommandsAndClosesAfterIt
   EXPECT_FALSE(window.form().IsBusy());
 }
 
+// With the progress dialog up, no window is modal in Qt's sense, for Qt drops
+// a window manager's close request to a window that a modal one blocks. The
+// main window still takes no click meanwhile, and its close (the close box,
+// Alt+F4) cancels the job and closes it once the job has stopped.
+TEST_F(JobWindowTest, WithTheProgressDialogUpAClosesTheWindowAndCancelsTheJob) {
+  const fs::path big = MakeBig();
+  const fs::path target = root_ / "out/target.tvk";
+  WriteFile(target, "the packed file as it was");
+  MainWindow& window = MakeWindow();
+  window.SetProgressDelay(std::chrono::milliseconds(0));
+  script_->file_answers = {Q(big), Q(target)};
+  Click("bt_open");
+
+  bool seen = false;
+  QWindow* modal_window = nullptr;
+  int clear_clicks = 0;
+  QObject::connect(Control<QPushButton>("Button2"), &QPushButton::clicked, [&] { ++clear_clicks; });
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (ShownProgressDialog() == nullptr) return;
+    watch.stop();
+    seen = true;
+    modal_window = QGuiApplication::modalWindow();
+    // The user's input does not reach the main window meanwhile.
+    QTest::mouseClick(Control<QPushButton>("Button2"), Qt::LeftButton);
+    window.close();
+  });
+  watch.start(0);
+  Click("bt_create");
+
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(modal_window, nullptr);
+  EXPECT_EQ(clear_clicks, 0);
+  EXPECT_EQ(Lines(), std::vector<std::string>{big.string()});
+  EXPECT_TRUE(script_->messages.empty());
+  EXPECT_TRUE(script_->errors.empty());
+  EXPECT_EQ(FolderContents(root_ / "out"), (Contents{{"target.tvk", "the packed file as it was"}}));
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(window.findChildren<ProgressDialog*>().isEmpty());
+}
+
 // With no job the close box closes at once.
 TEST_F(JobWindowTest, WithoutACommandTheWindowClosesAtOnce) {
   MainWindow& window = MakeWindow();
@@ -106,7 +148,7 @@ TEST_F(JobWindowTest, CancelledCutAllKeepsTheCompleteEntries) {
 
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
+    auto* dialog = ShownProgressDialog();
     if (dialog == nullptr || dialog->findChild<QLabel*>("EntryName")->text() != "second.bin")
       return;
     watch.stop();

@@ -187,5 +187,32 @@ TEST_F(KeysTest, OtherKeysRunNoCommand) {
   EXPECT_TRUE(window_->isVisible());
 }
 
+// After a listing the first line is the current one, shown with the focus
+// mark and not selected; the first Down selects it, the next the second line.
+TEST_F(KeysTest, TheFirstDownAfterAListingSelectsTheFirstLine) {
+  const fs::path pack = Pack();
+  MakeActiveWindow({pack.string()});
+  QListWidget* list = List();
+  list->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(list->hasFocus());
+  EXPECT_EQ(window_->SelectedIndex(), -1);
+  EXPECT_EQ(list->currentRow(), 0);
+
+  // The focus mark: the first line looks other than without the focus.
+  const QRect first = list->visualItemRect(list->item(0));
+  const QImage focused = list->viewport()->grab(first).toImage();
+  Control<QPushButton>("bt_open")->setFocus(Qt::OtherFocusReason);
+  const QImage unfocused = list->viewport()->grab(first).toImage();
+  EXPECT_NE(focused, unfocused) << "no focus mark on the current line";
+
+  list->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(window_->SelectedIndex(), 0);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(window_->SelectedIndex(), 1);
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(window_->SelectedIndex(), 0);
+}
+
 }  // namespace
 }  // namespace tarvok::ui::testing

@@ -30,7 +30,7 @@ class ProgressTest : public FormTest {
     auto* timer = new QTimer(window_.get());
     timer->setInterval(0);
     QObject::connect(timer, &QTimer::timeout, [&seen, cancel, timer] {
-      auto* dialog = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
+      auto* dialog = ShownProgressDialog();
       if (dialog == nullptr || !dialog->isVisible()) return;
       seen.shown = true;
       seen.entry = dialog->findChild<QLabel*>("EntryName")->text();
@@ -109,15 +109,46 @@ TEST(ProgressDialogTest, ShowsTheEntryTheBytesAndTheShareDone) {
   EXPECT_EQ(dialog.findChild<QLabel*>("EntryName")->text(), "movie.mkv");
   EXPECT_EQ(dialog.findChild<QLabel*>("BytesDone")->text(),
             QString("%1 of %2 bytes").arg(QLocale().toString(512), QLocale().toString(2048)));
+  EXPECT_EQ(dialog.findChild<QLabel*>("ShareDone")->text(), "25%");
+  // A quarter in three seconds: nine seconds left.
+  dialog.ShowProgress("movie.mkv", 512, 2048, std::chrono::milliseconds(3000));
+  EXPECT_EQ(dialog.findChild<QLabel*>("ShareDone")->text(), "25%, 9 s left");
   auto* bar = dialog.findChild<QProgressBar*>();
   EXPECT_EQ(bar->value() * 4, bar->maximum());
   // The engine's last report names no entry; the name stays.
   dialog.ShowProgress("", 2048, 2048);
   EXPECT_EQ(dialog.findChild<QLabel*>("EntryName")->text(), "movie.mkv");
   EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(dialog.findChild<QLabel*>("ShareDone")->text(), "100%");
   EXPECT_FALSE(dialog.cancel_requested());
   QTest::keyClick(&dialog, Qt::Key_Escape);
   EXPECT_TRUE(dialog.cancel_requested());
+}
+
+// A name from a packed file may hold any byte: the dialog shows it as the
+// list and the error box do, every byte that would act escaped, on one line.
+TEST(ProgressDialogTest, ShowsNamesThatWouldActEscaped) {
+  const struct {
+    std::string name;
+    QString shown;
+  } cases[] = {
+      {"two\nlines\r", "two\\x0Alines\\x0D"},
+      {"\x1b]0;title\x07", "\\x1B]0;title\\x07"},
+      {"\xc2\x9bK", "\\xC2\\x9BK"},
+      {"invoice\xe2\x80\xaegpj.exe", "invoice\\xE2\\x80\\xAEgpj.exe"},
+      {"para\xe2\x80\xa9graph", "para\\xE2\\x80\\xA9graph"},
+      {std::string("bad\xff\xfe", 5), "bad\\xFF\\xFE"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+  };
+  ProgressDialog dialog(nullptr);
+  for (const auto& c : cases) {
+    dialog.ShowProgress(c.name, 1, 2);
+    const QString text = dialog.findChild<QLabel*>("EntryName")->text();
+    EXPECT_EQ(text, c.shown);
+    for (const QChar ch : text)
+      EXPECT_TRUE(ch.isPrint()) << text.toStdString() << ": U+" << std::hex
+                                << static_cast<unsigned>(ch.unicode());
+  }
 }
 
 }  // namespace

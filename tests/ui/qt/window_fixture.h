@@ -23,6 +23,7 @@
 #include "tests/engine/support/scratch.h"
 #include "ui/qt/dialogs.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/progress_dialog.h"
 
 namespace tarvok::ui::testing {
 
@@ -42,10 +43,11 @@ inline constexpr ButtonRefusal kEmptyWindowRefusals[] = {
 
 // An answer of a file dialog: one file, several, or cancelled.
 struct FileAnswer {
-  FileAnswer(std::nullopt_t) {}
-  FileAnswer(const QString& file) : files(QStringList{file}) {}
+  FileAnswer(std::nullopt_t) : cancelled(true) {}
+  FileAnswer(const QString& file) : files{file} {}
   FileAnswer(const QStringList& chosen) : files(chosen) {}
-  std::optional<QStringList> files;
+  bool cancelled = false;
+  QStringList files;
 };
 
 // Dialogs answered from a script: file dialogs take their answers in turn,
@@ -69,8 +71,9 @@ class ScriptedDialogs final : public Dialogs {
       ADD_FAILURE() << "a file dialog ran that the test did not expect";
       return std::nullopt;
     }
-    FileAnswer answer = script_->file_answers.front();
+    const FileAnswer answer = script_->file_answers.front();
     script_->file_answers.pop_front();
+    if (answer.cancelled) return std::nullopt;
     return answer.files;
   }
   void ShowMessage(QWidget*, const QString& text) override {
@@ -162,6 +165,14 @@ class FormTest : public ::testing::Test {
   std::shared_ptr<DialogScript> script_ = std::make_shared<DialogScript>();
   std::unique_ptr<MainWindow> window_;
 };
+
+// The progress dialog on screen, or null.
+inline ProgressDialog* ShownProgressDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<ProgressDialog*>(widget); dialog && dialog->isVisible())
+      return dialog;
+  return nullptr;
+}
 
 // While it lives, calls `answer` with the first modal widget of type T that
 // comes up in a modal loop, once.

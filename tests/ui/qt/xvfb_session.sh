@@ -5,7 +5,8 @@
 # program's display variables at it. At the end the processes whose ids lie
 # in the variables named by $stop_at_exit are stopped, then the server, and
 # $work is removed.
-# Usage: source xvfb_session.sh NAME   (the scratch folder is /tmp/NAME.XXXXXX)
+# Usage: source xvfb_session.sh NAME   (the scratch folder is /tmp/NAME.XXXXXX;
+# $xvfb_screen, if set, is the screen, as WIDTHxHEIGHTxDEPTH)
 
 work=$(mktemp -d "/tmp/$1.XXXXXX")
 xvfb_pid=""
@@ -36,7 +37,7 @@ wait_for() {
 }
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1280x1024x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 wait_for test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
