@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "engine/errors.h"
+#include "ui/layout.h"
+#include "ui/win32/control_ids.h"
 #include "ui/win32/progress_window.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/shown_line.h"
@@ -16,12 +18,6 @@ namespace tarvok::ui::win32 {
 namespace {
 
 constexpr char kWindowClass[] = "Tfrm_main";
-// The designed layout, in pixels at 96 dpi.
-constexpr int kClientWidth = 469;
-constexpr int kClientHeight = 300;
-constexpr int kLeft = 452;
-constexpr int kTop = 355;
-constexpr int kLineHeight = 13;
 // A call that a job hands to the GUI thread; lParam owns a std::function.
 constexpr UINT kJobCallMessage = WM_APP + 1;
 
@@ -37,30 +33,6 @@ class FocusKept {
 
  private:
   HWND focus_;
-};
-
-struct ButtonLayout {
-  int id;
-  const char* caption;
-  int left, top, width, height;
-  const char* hint;
-};
-
-// In tab order, the list between Cut selected and Cut all.
-constexpr ButtonLayout kButtonsBeforeList[] = {
-    {IDC_BT_OPEN, "Open", 8, 8, 75, 25,
-     "Here you can open packed file for unpacking or normal file for packing."},
-    {IDC_BT_CREATE, "Create", 89, 8, 75, 25,
-     "By clicking you can create packed file from files below."},
-    {IDC_BT_CUT, "Cut selected", 386, 267, 75, 25,
-     "Unpack selected file. You can doubleclick on file for unpacking too."},
-};
-constexpr ButtonLayout kButtonsAfterList[] = {
-    {IDC_BUTTON1, "Cut all", 305, 267, 75, 25, "Unpack all files from *.tvk."},
-    {IDC_BUTTON2, "Clear", 8, 267, 75, 25, "Clear list with files."},
-    {IDC_BUTTON3, "Registrate", 256, 8, 75, 14,
-     "This will associate files *.tvk to open in this program."},
-    {IDC_BUTTON4, "Unregistrate", 256, 24, 75, 14, "Deassociate *.tvk files with this program."},
 };
 
 // Keys that press a button, or close the window, from anywhere in it.
@@ -134,9 +106,10 @@ void MainWindow::Create() {
   // A fixed single frame: no sizing border.
   const DWORD style =
       WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-  RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
+  RECT frame{0, 0, Scaled(layout::kClientWidth), Scaled(layout::kClientHeight)};
   ::AdjustWindowRectEx(&frame, style, FALSE, 0);
-  window_ = ::CreateWindowExA(0, kWindowClass, kApplicationTitle, style, kLeft, kTop,
+  window_ = ::CreateWindowExA(0, kWindowClass, kApplicationTitle, style, layout::kWindowLeft,
+                              layout::kWindowTop,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               instance_, this);
   CreateControls();
@@ -174,25 +147,34 @@ void MainWindow::AddHint(HWND control, const char* hint) {
 }
 
 void MainWindow::CreateControls() {
-  // The label takes no focus; the others are made in tab order.
-  label_ = AddControl("STATIC", "Count:", SS_LEFT | SS_NOPREFIX, IDC_LABEL1, 386, 20, 33, 13);
   tooltip_ =
       ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
   ::SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
-  const auto add_buttons = [this](const auto& buttons) {
-    for (const ButtonLayout& b : buttons)
-      AddHint(AddControl("BUTTON", b.caption, WS_TABSTOP | BS_PUSHBUTTON, b.id, b.left, b.top,
-                         b.width, b.height),
-              b.hint);
-  };
-  add_buttons(kButtonsBeforeList);
-  list_ = AddControl("LISTBOX", "", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                     IDC_LISTBOX1, 8, 39, 453, 222);
-  ::SendMessageA(list_, LB_SETITEMHEIGHT, 0, Scaled(kLineHeight));
-  add_buttons(kButtonsAfterList);
+  // Made in tab order: the order in which the keyboard handling moves on.
+  for (const layout::Control& c : layout::kControls) {
+    const DWORD tab_stop = c.tab_stop ? WS_TABSTOP : 0;
+    switch (c.kind) {
+      case layout::Control::Kind::kButton: {
+        const HWND button = AddControl("BUTTON", c.caption, tab_stop | BS_PUSHBUTTON, IdOf(c),
+                                       c.left, c.top, c.width, c.height);
+        if (*c.hint != '\0') AddHint(button, c.hint);
+        break;
+      }
+      case layout::Control::Kind::kList:
+        list_ = AddControl("LISTBOX", c.caption,
+                           tab_stop | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, IdOf(c),
+                           c.left, c.top, c.width, c.height);
+        ::SendMessageA(list_, LB_SETITEMHEIGHT, 0, Scaled(layout::kLineHeight));
+        break;
+      case layout::Control::Kind::kLabel:
+        label_ = AddControl("STATIC", c.caption, tab_stop | SS_LEFT | SS_NOPREFIX, IdOf(c), c.left,
+                            c.top, c.width, c.height);
+        break;
+    }
+  }
 }
 
 LRESULT CALLBACK MainWindow::WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -262,6 +244,13 @@ bool MainWindow::TranslateKey(MSG& message) {
     return true;
   }
   return false;
+}
+
+void MainWindow::Dispatch(MSG& message) {
+  if (TranslateKey(message)) return;
+  if (window_ != nullptr && ::IsDialogMessageA(window_, &message)) return;
+  ::TranslateMessage(&message);
+  ::DispatchMessageA(&message);
 }
 
 void MainWindow::OnCommand(int id, int code) {
@@ -401,7 +390,7 @@ void MainWindow::SetLabelCaption(const std::string& caption) {
   ::GetTextExtentPoint32A(context, caption.c_str(), static_cast<int>(caption.size()), &size);
   ::SelectObject(context, old_font);
   ::ReleaseDC(label_, context);
-  ::SetWindowPos(label_, nullptr, 0, 0, size.cx, Scaled(13),
+  ::SetWindowPos(label_, nullptr, 0, 0, size.cx, Scaled(layout::Find("Label1")->height),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

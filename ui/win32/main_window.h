@@ -30,6 +30,9 @@ class MainWindow final : public WindowPort {
   // and Enter on a button. True when the message was one and has been
   // handled; it then goes no further.
   bool TranslateKey(MSG& message);
+  // Hands one message of the event loop on: the window's own keys first,
+  // then its keyboard handling (Tab moves the focus), then the control.
+  void Dispatch(MSG& message);
 
   // WindowPort.
   int LineCount() const override;

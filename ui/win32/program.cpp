@@ -30,12 +30,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   window.Show(show_command);
 
   MSG message;
-  while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-    if (window.TranslateKey(message)) continue;
-    // The main window's keyboard handling moves the focus with Tab.
-    if (window.handle() != nullptr && ::IsDialogMessageA(window.handle(), &message)) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
-  }
+  while (::GetMessageA(&message, nullptr, 0, 0) > 0) window.Dispatch(message);
   return 0;
 }
