@@ -315,6 +315,7 @@ void MainWindow::OnDropFiles(HDROP drop) {
         continue;
       const auto name = path.find_last_of("\\/");
       if (name != std::string::npos) ::SetCurrentDirectoryA(path.substr(0, name + 1).c_str());
+      open_dialog_.Remember(path);
       Guarded([&] { form_.OpenChosenFile(path); });
     }
   });
@@ -368,7 +369,8 @@ void MainWindow::AppendLine(const std::string& line) {
 }
 
 void MainWindow::RemoveLine(int index) {
-  ::SendMessageA(list_, LB_DELETESTRING, index, 0);
+  if (::SendMessageA(list_, LB_DELETESTRING, index, 0) == LB_ERR) return;
+  lines_.erase(lines_.begin() + index);
 }
 
 void MainWindow::ClearLines() {
@@ -381,9 +383,10 @@ int MainWindow::SelectedIndex() const {
   return index == LB_ERR ? -1 : static_cast<int>(index);
 }
 
-// The label grows to the right to fit its text.
+// The label grows to the right to fit its text. It takes its new width
+// first: a static control draws its new text at once, within the width it
+// has, and a wider size alone repaints only the new strip.
 void MainWindow::SetLabelCaption(const std::string& caption) {
-  ::SetWindowTextA(label_, caption.c_str());
   const HDC context = ::GetDC(label_);
   const HGDIOBJ old_font = ::SelectObject(context, font_);
   SIZE size{};
@@ -392,6 +395,8 @@ void MainWindow::SetLabelCaption(const std::string& caption) {
   ::ReleaseDC(label_, context);
   ::SetWindowPos(label_, nullptr, 0, 0, size.cx, Scaled(layout::Find("Label1")->height),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowTextA(label_, caption.c_str());
+  ::InvalidateRect(label_, nullptr, TRUE);
 }
 
 bool MainWindow::RunOpenDialog(std::vector<std::string>& paths) {
