@@ -204,6 +204,19 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
     case WM_CTLCOLORSTATIC:
       ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_ACTIVATE:
+      // As a dialog does: the control that had the focus when the window
+      // lost it (to a message, a dialog, another program) has it again,
+      // not the window itself.
+      if (LOWORD(w) == WA_INACTIVE) {
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && ::IsChild(window_, focus)) last_focus_ = focus;
+      } else if (HIWORD(w) == 0) {
+        ::SetFocus(last_focus_ != nullptr && ::IsWindow(last_focus_)
+                       ? last_focus_
+                       : ::GetDlgItem(window_, IDC_BT_OPEN));
+      }
+      return 0;
     case WM_CLOSE:
       // During a command the job is cancelled, and the window goes once the
       // command has ended.

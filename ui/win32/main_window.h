@@ -76,6 +76,8 @@ class MainWindow final : public WindowPort {
   std::vector<std::string> lines_;
   HWND label_ = nullptr;
   HWND tooltip_ = nullptr;
+  // The control that had the focus when the window was last deactivated.
+  HWND last_focus_ = nullptr;
   HFONT font_ = nullptr;
   HACCEL shortcuts_ = nullptr;
   int dpi_ = 96;
