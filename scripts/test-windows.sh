@@ -130,6 +130,11 @@ answer_message() {
   dialog=$(xdotool search --name '^Tarvok$' | tail -1)
   xdotool mousemove --window "$dialog" 5 5 key Return
   wait_gone message
+  # Keys pressed next go to the main window once it has the X focus again.
+  for _ in $(seq 50); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" == "$(main_window)" ] && break
+    sleep 0.1
+  done
 }
 
 expect_equal "version record of tarvok.exe" 'ProductName "Tarvok"
@@ -254,6 +259,41 @@ click 100 47 # the first line
 key Delete
 wait_lines 0
 expect_equal "the count after Delete" 'Count: 0' "$(probe main | sed -n 's/^101 Static .* "\(.*\)"$/\1/p')"
+
+echo "== a line dragged out of the window"
+# A drop target of the tests takes the file that a drag of an entry offers
+# (OLE, CF_HDROP) and keeps its bytes.
+key ctrl+o
+choose Open "$(winepath -w "$scratch/gui/p.tvk")"
+wait_lines 2
+dropped="$scratch/dropped.bin"
+wine "$bin/drop_target.exe" "$(winepath -w "$dropped")" >"$scratch/drop.log" 2>&1 &
+drop_pid=$!
+target=""
+for _ in $(seq 100); do
+  target=$(xdotool search --name '^Drop target$' | head -1) && [ -n "$target" ] && break
+  sleep 0.2
+done
+[ -n "$target" ] || fail "no drop target window"
+# Press on the second line, move in steps onto the target, release.
+xdotool mousemove --window "$(main_window)" 100 60 mousedown 1
+for x in 95 85 70 50; do
+  xdotool mousemove --window "$(main_window)" "$x" 60
+  sleep 0.1
+done
+for x in 200 180 160 150; do
+  xdotool mousemove --window "$target" "$x" 100
+  sleep 0.2
+done
+xdotool mouseup 1
+for _ in $(seq 100); do
+  kill -0 "$drop_pid" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$drop_pid" 2>/dev/null && fail "the drop target took no drop"
+wait "$drop_pid" || true
+cmp "$scratch/gui/src/b.bin" "$dropped" || fail "the dragged entry differs from b.bin"
+expect_equal "the lines after the drag" 2 "$(lines)"
 
 # Ctrl+Q closes the window, which ends the program with exit code 0.
 key ctrl+q

@@ -2,14 +2,20 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "engine/errors.h"
 #include "ui/layout.h"
 #include "ui/win32/control_ids.h"
+#include "ui/win32/drag_out.h"
 #include "ui/win32/progress_window.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/shown_line.h"
@@ -73,6 +79,10 @@ MainWindow::MainWindow(HINSTANCE instance, std::vector<std::string> arguments)
 
 MainWindow::~MainWindow() {
   if (window_) ::DestroyWindow(window_);
+  if (!drag_root_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(drag_root_, ignored);
+  }
   if (font_) ::DeleteObject(font_);
   if (shortcuts_) ::DestroyAcceleratorTable(shortcuts_);
 }
@@ -168,6 +178,7 @@ void MainWindow::CreateControls() {
                            tab_stop | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, IdOf(c),
                            c.left, c.top, c.width, c.height);
         ::SendMessageA(list_, LB_SETITEMHEIGHT, 0, Scaled(layout::kLineHeight));
+        ::SetWindowSubclass(list_, ListProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
         break;
       case layout::Control::Kind::kLabel:
         label_ = AddControl("STATIC", c.caption, tab_stop | SS_LEFT | SS_NOPREFIX, IdOf(c), c.left,
@@ -185,6 +196,71 @@ LRESULT CALLBACK MainWindow::WindowProcedure(HWND window, UINT message, WPARAM w
   }
   auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
   return self ? self->Handle(message, w, l) : ::DefWindowProcA(window, message, w, l);
+}
+
+LRESULT CALLBACK MainWindow::ListProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                           DWORD_PTR data) {
+  auto* self = reinterpret_cast<MainWindow*>(data);
+  switch (message) {
+    case WM_LBUTTONDOWN: {
+      // Only a press of the real button can become a drag.
+      const LRESULT result = ::DefSubclassProc(list, message, w, l);
+      self->press_ = (::GetKeyState(VK_LBUTTON) & 0x8000) != 0
+                         ? std::optional<POINT>(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)})
+                         : std::nullopt;
+      return result;
+    }
+    case WM_MOUSEMOVE:
+      if (self->press_ && (w & MK_LBUTTON) &&
+          (std::abs(GET_X_LPARAM(l) - self->press_->x) > ::GetSystemMetrics(SM_CXDRAG) ||
+           std::abs(GET_Y_LPARAM(l) - self->press_->y) > ::GetSystemMetrics(SM_CYDRAG))) {
+        self->press_.reset();
+        // The list lets go of the mouse, which the drag takes.
+        ::ReleaseCapture();
+        self->DragSelectedLine();
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      self->press_.reset();
+      break;
+  }
+  return ::DefSubclassProc(list, message, w, l);
+}
+
+void MainWindow::DragSelectedLine() {
+  const int row = SelectedIndex();
+  if (row < 0 || form_.IsBusy()) return;
+  Command([&] {
+    std::string path = form_.ListBox1StartDrag(row, [this] { return NewDragFolder(); });
+    if (path.empty()) return;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    char full[MAX_PATH * 2];
+    const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (length > 0 && length < sizeof full) path.assign(full, length);
+    DragFileOut(path);
+  });
+}
+
+std::string MainWindow::NewDragFolder() {
+  const auto make = [](const std::string& folder) {
+    if (::CreateDirectoryA(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
+      return;
+    const int code = static_cast<int>(::GetLastError());
+    throw EInOutError("I/O error " + std::to_string(code), code, folder);
+  };
+  if (drag_root_.empty()) {
+    char temp[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathA(sizeof temp, temp);
+    const std::string root = std::string(temp, length > 0 && length < sizeof temp ? length : 0) +
+                             "tarvok-" + std::to_string(::GetCurrentProcessId());
+    make(root);
+    drag_root_ = root;
+  }
+  const std::string folder = drag_root_ + "\\" + std::to_string(++drags_);
+  make(folder);
+  return folder;
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,16 @@ class MainWindow final : public WindowPort {
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  // ListBox1's own messages first: a press of the button followed by a move
+  // beyond the drag distance drags the selected line out.
+  static LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM w, LPARAM l,
+                                        UINT_PTR id, DWORD_PTR self);
+  // Drags the selected line out as the file it carries (Tfrm_main's
+  // ListBox1StartDrag), one command; a failed unpacking starts no drag.
+  void DragSelectedLine();
+  // A new empty folder for one drag's file, in the window's own temporary
+  // folder, which goes with the window.
+  std::string NewDragFolder();
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
   void CreateControls();
   HWND AddControl(const char* kind, const char* caption, DWORD style, int id, int left, int top,
@@ -78,6 +89,10 @@ class MainWindow final : public WindowPort {
   HWND tooltip_ = nullptr;
   // The control that had the focus when the window was last deactivated.
   HWND last_focus_ = nullptr;
+  // Where the button went down on the list, while it may become a drag.
+  std::optional<POINT> press_;
+  std::string drag_root_;
+  int drags_ = 0;
   HFONT font_ = nullptr;
   HACCEL shortcuts_ = nullptr;
   int dpi_ = 96;
