@@ -295,6 +295,28 @@ wait "$drop_pid" || true
 cmp "$scratch/gui/src/b.bin" "$dropped" || fail "the dragged entry differs from b.bin"
 expect_equal "the lines after the drag" 2 "$(lines)"
 
+# An entry that cannot be unpacked (the packed file has lost the end of its
+# data) shows the error box and starts no drag.
+truncate -s -10 "$scratch/gui/p.tvk"
+wine "$bin/drop_target.exe" "$(winepath -w "$dropped.again")" >"$scratch/drop.log" 2>&1 &
+drop_pid=$!
+sleep 2
+xdotool mousemove --window "$(main_window)" 100 60 mousedown 1
+for x in 95 85 70 50; do
+  xdotool mousemove --window "$(main_window)" "$x" 60
+  sleep 0.1
+done
+wait_for error
+expect_equal "the failed drag's error box" 'error "Read beyond end of file."' "$(probe error)"
+xdotool mouseup 1
+xdotool mousemove --window "$(xdotool search --name '^Tarvok$' | tail -1)" 5 5 key Return
+wait_gone error
+sleep 1
+[ ! -e "$dropped.again" ] || fail "a failed unpacking was dropped"
+kill -0 "$drop_pid" 2>/dev/null || fail "the drop target took a drop"
+kill "$drop_pid"
+wait "$drop_pid" 2>/dev/null || true
+
 # Ctrl+Q closes the window, which ends the program with exit code 0.
 key ctrl+q
 wait "$program_pid" || fail "tarvok.exe ended with exit code $?"

@@ -6,7 +6,9 @@
 // (ui/layout.h): frame, each control's class, place, size, caption, tab stop
 // and hint, the tab order; it prints each difference and exits 1 on any.
 // `window_probe focus` prints the designer name of the main window's control
-// that has the keyboard focus. `window_probe message` prints the message
+// that has the keyboard focus. `window_probe error` prints the text of the
+// error box (the platform's message box captioned "Tarvok").
+// `window_probe message` prints the message
 // dialog's caption, text and whether it is centred on the screen. Exits 1
 // when the window is not there. `window_probe version EXE` prints the version
 // record and the number of icons of a program file.
@@ -216,6 +218,16 @@ int ProbeFocus() {
   return 0;
 }
 
+int ProbeError() {
+  const HWND box = ::FindWindowA("#32770", tarvok::ui::layout::kCaption);
+  if (box == nullptr || !::IsWindowVisible(box)) return 1;
+  for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT))
+    if (ClassOf(child) == "Static" && !TextOf(child).empty())
+      std::printf("error \"%s\"\n", TextOf(child).c_str());
+  return 0;
+}
+
 int ProbeMessage() {
   const HWND dialog = ::FindWindowA("TarvokMessageDialog", nullptr);
   if (dialog == nullptr || !::IsWindowVisible(dialog)) return 1;
@@ -263,8 +275,9 @@ int main(int argc, char** argv) {
   if (what == "main") return ProbeMain();
   if (what == "layout") return ProbeLayout();
   if (what == "focus") return ProbeFocus();
+  if (what == "error") return ProbeError();
   if (what == "message") return ProbeMessage();
   if (what == "version" && argc > 2) return ProbeVersion(argv[2]);
-  std::fputs("usage: window_probe main|layout|focus|message|version EXE\n", stderr);
+  std::fputs("usage: window_probe main|layout|focus|error|message|version EXE\n", stderr);
   return 2;
 }
