@@ -8,8 +8,8 @@ test_packages=(clang libclang-rt-14-dev xvfb xdotool openbox wmctrl x11-utils sh
   xdg-utils libfile-mimeinfo-perl libglib2.0-bin appstream python3 dpkg-dev lintian man-db
   bash-completion acl xfsprogs btrfs-progs bindfs fuse3 pcmanfm libfm-modules)
 # fonts-wine holds Wine's Tahoma, the window's face: test-windows.sh puts it into
-# its Wine prefix.
-windows_packages=(cmake ninja-build mingw-w64 wine wine64 fonts-wine googletest xvfb xdotool)
+# its Wine prefix. nsis makes the installer (makensis).
+windows_packages=(cmake ninja-build mingw-w64 wine wine64 fonts-wine googletest xvfb xdotool nsis)
 bench_packages=(cmake ninja-build g++ python3 time tar coreutils hyperfine)
 
 wanted=()

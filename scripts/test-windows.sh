@@ -2,7 +2,9 @@
 # Builds the Windows programs (build-windows/bin/tarvok.exe and tvk.exe) with
 # MinGW-w64 and tests them under Wine: the cross-built GoogleTest suites,
 # tvk.exe from the command line, the association in the registry (read back
-# with `wine reg query`) and one run of the window in Xvfb driven by xdotool.
+# with `wine reg query`), one run of the window in Xvfb driven by xdotool, and
+# the NSIS installer (build-windows/Tarvok-1.0.0.0-win64.exe), installed and
+# uninstalled silently.
 # Installs the cross compiler, Wine and its fonts, Xvfb and xdotool when they
 # are missing.
 set -euo pipefail
@@ -128,6 +130,11 @@ answer_message() {
   dialog=$(xdotool search --name '^Tarvok$' | tail -1)
   xdotool mousemove --window "$dialog" 5 5 key Return
   wait_gone message
+  # Keys pressed next go to the main window once it has the X focus again.
+  for _ in $(seq 50); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" == "$(main_window)" ] && break
+    sleep 0.1
+  done
 }
 
 expect_equal "version record of tarvok.exe" 'ProductName "Tarvok"
@@ -160,16 +167,9 @@ face=${text% * *}
 [ "$face" == '"Tahoma"' ] || fail "the label's font is $face, not Tahoma (Wine's, from fonts-wine)"
 read -r text_width text_height <<<"${text#"$face" }"
 [ "$text_height" -le 13 ] || fail "the label's caption is $text_height pixels high, the label 13"
-expect_equal "window" "main client 469 x 300, fixed, min max
-101 Static 386 20 $text_width 13 notab \"Count: 2\"
-102 Button 8 8 75 25 tab \"Open\"
-103 Button 89 8 75 25 tab \"Create\"
-104 Button 386 267 75 25 tab \"Cut selected\"
-105 ListBox 8 39 453 222 tab \"\"" "$(grep -v '^  ' <<<"$window" | head -6)"
-expect_equal "buttons after the list" "106 Button 305 267 75 25 tab \"Cut all\"
-107 Button 8 267 75 25 tab \"Clear\"
-108 Button 256 8 75 14 tab \"Registrate\"
-109 Button 256 24 75 14 tab \"Unregistrate\"" "$(grep -v '^  ' <<<"$window" | tail -4)"
+# Frame, places, sizes, captions, hints and tab order as ui/layout.h has them.
+probe layout || fail "the window differs from its layout"
+expect_equal "the label's caption" '"Count: 2"' "$(sed -n 's/^101 Static .* notab \(".*"\)$/\1/p' <<<"$window")"
 
 shown() {  # the message dialog as window_probe prints it
   printf 'message "Tarvok" centred\n  Static "%s"\n  Button "OK"' "$1"
@@ -195,8 +195,135 @@ expect_equal "Unregistrate" "$(shown 'Files was unassociated!')" "$(answer_messa
 wine reg query 'HKCR\.tvk' >/dev/null 2>&1 && fail "Unregistrate left .tvk"
 wine reg query 'HKCR\file TVK' >/dev/null 2>&1 && fail "Unregistrate left file TVK"
 
-# Closing the window ends the program with exit code 0.
-xdotool mousemove --window "$(main_window)" 200 150 key alt+F4
+echo "== the window by its keys"
+# Real key presses on the X server; the key goes to the window under the
+# pointer, here a spot of the main window where no control is.
+key() { xdotool mousemove --window "$(main_window)" 200 20 key "$@"; }
+expect_focus() { expect_equal "focus $2" "$1" "$(probe focus)"; }
+lines() { probe main | grep -c '^  line ' || true; }
+# Types a path into the file dialog titled $1 and presses Enter.
+choose() {
+  local dialog=""
+  for _ in $(seq 100); do
+    dialog=$(xdotool search --name "^$1\$" | head -1) && [ -n "$dialog" ] && break
+    sleep 0.2
+  done
+  [ -n "$dialog" ] || fail "no $1 dialog"
+  xdotool mousemove --window "$dialog" 10 10 type --delay 20 "$2"
+  xdotool mousemove --window "$dialog" 10 10 key Return
+}
+wait_lines() {
+  for _ in $(seq 100); do
+    [ "$(lines)" == "$1" ] && return 0
+    sleep 0.2
+  done
+  fail "the list has $(lines) lines, not $1"
+}
+key ctrl+o
+choose Open "$(winepath -w "$scratch/gui/p.tvk")"
+wait_lines 2
+# Enter on a selected line unpacks it, into the packed file's folder.
+click 100 60 # the second line
+expect_focus ListBox1 "after a click on a line"
+key Return
+expect_equal "Enter on a line" "$(shown 'File extracted!')" "$(answer_message)"
+cmp "$scratch/gui/src/b.bin" "$scratch/gui/b.bin" || fail "Enter on a line: b.bin differs"
+expect_focus ListBox1 "after the message"
+for name in Button1 Button2 Button3 Button4 bt_open bt_create bt_cut ListBox1; do
+  key Tab
+  expect_focus "$name" "after Tab"
+done
+key shift+Tab
+expect_focus bt_cut "after Shift+Tab"
+key shift+Tab shift+Tab
+expect_focus bt_open "after two more"
+key Tab Tab Tab
+# Delete leaves the entries of a shown packed file.
+key Delete
+expect_equal "Delete on an entry" 2 "$(lines)"
+key shift+Tab
+for name in Return space; do
+  key "$name"
+  expect_equal "$name on Cut selected" "$(shown 'File extracted!')" "$(answer_message)"
+done
+key ctrl+e
+expect_equal "Ctrl+E" "$(shown 'File extracted!')" "$(answer_message)"
+wait_lines 0
+key ctrl+s
+expect_equal "Ctrl+S" "$(shown "Can't create packed file from nothing!")" "$(answer_message)"
+key ctrl+o
+choose Open "$(winepath -w "$scratch/gui/src/a.txt")"
+wait_lines 1
+# Delete takes a collected line out.
+click 100 47 # the first line
+key Delete
+wait_lines 0
+expect_equal "the count after Delete" 'Count: 0' "$(probe main | sed -n 's/^101 Static .* "\(.*\)"$/\1/p')"
+
+echo "== a line dragged out of the window"
+# A drop target of the tests takes the file that a drag of an entry offers
+# (OLE, CF_HDROP) and keeps its bytes.
+key ctrl+o
+choose Open "$(winepath -w "$scratch/gui/p.tvk")"
+wait_lines 2
+dropped="$scratch/dropped.bin"
+wine "$bin/drop_target.exe" "$(winepath -w "$dropped")" >"$scratch/drop.log" 2>&1 &
+drop_pid=$!
+target=""
+for _ in $(seq 100); do
+  target=$(xdotool search --name '^Drop target$' | head -1) && [ -n "$target" ] && break
+  sleep 0.2
+done
+[ -n "$target" ] || fail "no drop target window"
+# Press on the second line, move in steps onto the target, release.
+xdotool mousemove --window "$(main_window)" 100 60 mousedown 1
+for x in 95 85 70 50; do
+  xdotool mousemove --window "$(main_window)" "$x" 60
+  sleep 0.1
+done
+for x in 200 180 160 150; do
+  xdotool mousemove --window "$target" "$x" 100
+  sleep 0.2
+done
+xdotool mouseup 1
+for _ in $(seq 100); do
+  kill -0 "$drop_pid" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$drop_pid" 2>/dev/null && fail "the drop target took no drop"
+wait "$drop_pid" || true
+cmp "$scratch/gui/src/b.bin" "$dropped" || fail "the dragged entry differs from b.bin"
+expect_equal "the lines after the drag" 2 "$(lines)"
+
+# An entry that cannot be unpacked (the packed file has lost the end of its
+# data) shows the error box and starts no drag.
+truncate -s -10 "$scratch/gui/p.tvk"
+wine "$bin/drop_target.exe" "$(winepath -w "$dropped.again")" >"$scratch/drop.log" 2>&1 &
+drop_pid=$!
+sleep 2
+xdotool mousemove --window "$(main_window)" 100 60 mousedown 1
+for x in 95 85 70 50; do
+  xdotool mousemove --window "$(main_window)" "$x" 60
+  sleep 0.1
+done
+wait_for error
+expect_equal "the failed drag's error box" 'error "Read beyond end of file."' "$(probe error)"
+xdotool mouseup 1
+xdotool mousemove --window "$(xdotool search --name '^Tarvok$' | tail -1)" 5 5 key Return
+wait_gone error
+sleep 1
+[ ! -e "$dropped.again" ] || fail "a failed unpacking was dropped"
+kill -0 "$drop_pid" 2>/dev/null || fail "the drop target took a drop"
+kill "$drop_pid"
+wait "$drop_pid" 2>/dev/null || true
+
+# Ctrl+Q closes the window, which ends the program with exit code 0.
+key ctrl+q
 wait "$program_pid" || fail "tarvok.exe ended with exit code $?"
+
+echo "== installer"
+# CPack's NSIS generator (makensis) packs the installed programs.
+(cd "$build" && cpack -G NSIS -C Release >/dev/null)
+tests/windows/installer_under_wine.sh "$build/Tarvok-1.0.0.0-win64.exe"
 
 echo "== Windows build passed"

@@ -24,6 +24,7 @@
 
 #include "engine/printable_text.h"
 #include "ui/qt/drag_copies.h"
+#include "ui/layout.h"
 #include "ui/qt/failure_box.h"
 #include "ui/qt/process.h"
 #include "ui/qt/progress_dialog.h"
@@ -32,61 +33,30 @@
 namespace tarvok::ui {
 namespace {
 
-constexpr int kClientWidth = 469;
-constexpr int kClientHeight = 300;
-constexpr QPoint kWindowPosition(452, 355);
-constexpr int kLineHeight = 13;
-constexpr int kLabelLeft = 386;
-constexpr int kLabelTop = 20;
-constexpr int kLabelHeight = 13;
 // The stored bytes of a list line, beside the printable text it shows.
 constexpr int kLineBytesRole = Qt::UserRole;
 constexpr const char* kUriListFormat = "text/uri-list";
 
-struct ButtonLayout {
+// The buttons' handlers, by the buttons' names in the layout.
+const struct {
   const char* name;
-  QRect geometry;
-  const char* caption;
-  const char* hint;
   void (Tfrm_main::*handler)();
+} kButtons[] = {
+    {"bt_open", &Tfrm_main::bt_openClick}, {"bt_create", &Tfrm_main::bt_createClick},
+    {"bt_cut", &Tfrm_main::bt_cutClick},   {"Button1", &Tfrm_main::Button1Click},
+    {"Button2", &Tfrm_main::Button2Click}, {"Button3", &Tfrm_main::Button3Click},
+    {"Button4", &Tfrm_main::Button4Click},
 };
 
-// In tab order; ListBox1 comes between bt_cut and Button1.
-const ButtonLayout kButtons[] = {
-    {"bt_open",
-     {8, 8, 75, 25},
-     "Open",
-     "Here you can open packed file for unpacking or normal file for packing.",
-     &Tfrm_main::bt_openClick},
-    {"bt_create",
-     {89, 8, 75, 25},
-     "Create",
-     "By clicking you can create packed file from files below.",
-     &Tfrm_main::bt_createClick},
-    {"bt_cut",
-     {386, 267, 75, 25},
-     "Cut selected",
-     "Unpack selected file. You can doubleclick on file for unpacking too.",
-     &Tfrm_main::bt_cutClick},
-    {"Button1",
-     {305, 267, 75, 25},
-     "Cut all",
-     "Unpack all files from *.tvk.",
-     &Tfrm_main::Button1Click},
-    {"Button2", {8, 267, 75, 25}, "Clear", "Clear list with files.", &Tfrm_main::Button2Click},
-    {"Button3",
-     {256, 8, 75, 14},
-     "Registrate",
-     "This will associate files *.tvk to open in this program.",
-     &Tfrm_main::Button3Click},
-    {"Button4",
-     {256, 24, 75, 14},
-     "Unregistrate",
-     "Deassociate *.tvk files with this program.",
-     &Tfrm_main::Button4Click},
-};
-constexpr int kButtonsBeforeList = 3;
-const QRect kListGeometry(8, 39, 453, 222);
+void (Tfrm_main::*HandlerOf(const char* name))() {
+  for (const auto& button : kButtons)
+    if (qstrcmp(button.name, name) == 0) return button.handler;
+  return nullptr;
+}
+
+QRect GeometryOf(const layout::Control& control) {
+  return {control.left, control.top, control.width, control.height};
+}
 
 // Keys that press a button from anywhere in the window.
 const struct {
@@ -129,7 +99,7 @@ class LineDelegate final : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(kLineHeight);
+    size.setHeight(layout::kLineHeight);
     return size;
   }
   // The current line shows its focus mark whenever the list has the focus,
@@ -171,13 +141,13 @@ MainWindow::MainWindow(ProcessInfo process, RegistryOpener open_registry,
       dialogs_(dialogs ? std::move(dialogs) : MakeQtDialogs()),
       form_(*this, std::move(open_registry)) {
   setObjectName("frm_main");
-  setWindowTitle("Tarvok");
+  setWindowTitle(layout::kCaption);
   setFont(WindowFont());
   BuildControls();
   // A fixed frame: the client area keeps its size and every control sits at
   // its place from the top-left corner, whatever the window manager does.
-  setFixedSize(kClientWidth, kClientHeight);
-  PlaceOnScreen(*this, kWindowPosition);
+  setFixedSize(layout::kClientWidth, layout::kClientHeight);
+  PlaceOnScreen(*this, QPoint(layout::kWindowLeft, layout::kWindowTop));
   setAcceptDrops(true);
   AddShortcuts();
   Run([this] { form_.FormCreate(); });
@@ -190,49 +160,53 @@ void MainWindow::RemoveDragCopies() {
 }
 
 void MainWindow::BuildControls() {
-  label_ = new QLabel("Count:", this);
-  label_->setObjectName("Label1");
-  label_->setTextFormat(Qt::PlainText);
-  label_->setGeometry(kLabelLeft, kLabelTop, 33, kLabelHeight);
-  label_->setAccessibleDescription("Number of files in the list");
-
-  list_ = new LineList(this, [this](int row) { DragLine(row); });
-  list_->setObjectName("ListBox1");
-  list_->setAccessibleName("Files");
-  list_->setGeometry(kListGeometry);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setSortingEnabled(false);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setDragDropMode(QAbstractItemView::DragOnly);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  list_->setTextElideMode(Qt::ElideNone);
-  list_->setWordWrap(false);
-  list_->setUniformItemSizes(true);
-  list_->setItemDelegate(new LineDelegate(list_));
-  connect(list_, &QListWidget::itemDoubleClicked, this,
-          [this] { Run([this] { form_.ListBox1DblClick(); }); });
-  list_->installEventFilter(this);
-
+  // Made in tab order, Label1 (no focus) last.
   QWidget* previous = nullptr;
-  int placed = 0;
-  for (const ButtonLayout& layout : kButtons) {
-    auto* button = new QPushButton(layout.caption, this);
-    button->setObjectName(layout.name);
-    button->setGeometry(layout.geometry);
-    button->setToolTip(layout.hint);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    const auto handler = layout.handler;
-    connect(button, &QPushButton::clicked, this,
-            [this, handler] { Run([&] { (form_.*handler)(); }); });
-    button->installEventFilter(this);
-    if (previous != nullptr) setTabOrder(previous, button);
-    previous = button;
-    if (++placed == kButtonsBeforeList) {
-      setTabOrder(previous, list_);
-      previous = list_;
+  for (const layout::Control& c : layout::kControls) {
+    QWidget* control = nullptr;
+    switch (c.kind) {
+      case layout::Control::Kind::kLabel:
+        label_ = new QLabel(c.caption, this);
+        label_->setTextFormat(Qt::PlainText);
+        label_->setAccessibleDescription("Number of files in the list");
+        control = label_;
+        break;
+      case layout::Control::Kind::kList:
+        list_ = new LineList(this, [this](int row) { DragLine(row); });
+        list_->setAccessibleName("Files");
+        list_->setSelectionMode(QAbstractItemView::SingleSelection);
+        list_->setSortingEnabled(false);
+        list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list_->setDragDropMode(QAbstractItemView::DragOnly);
+        list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        list_->setTextElideMode(Qt::ElideNone);
+        list_->setWordWrap(false);
+        list_->setUniformItemSizes(true);
+        list_->setItemDelegate(new LineDelegate(list_));
+        connect(list_, &QListWidget::itemDoubleClicked, this,
+                [this] { Run([this] { form_.ListBox1DblClick(); }); });
+        list_->installEventFilter(this);
+        control = list_;
+        break;
+      case layout::Control::Kind::kButton: {
+        auto* button = new QPushButton(c.caption, this);
+        button->setToolTip(c.hint);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        const auto handler = HandlerOf(c.name);
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Run([&] { (form_.*handler)(); }); });
+        button->installEventFilter(this);
+        control = button;
+        break;
+      }
     }
+    control->setObjectName(c.name);
+    control->setGeometry(GeometryOf(c));
+    if (!c.tab_stop) continue;
+    if (previous != nullptr) setTabOrder(previous, control);
+    previous = control;
   }
 }
 
@@ -322,7 +296,8 @@ void MainWindow::SetLabelCaption(const std::string& caption) {
   // A screen reader announces the count as shown.
   label_->setAccessibleName(text);
   // Sized to its text, growing to the right of its fixed left edge.
-  label_->setGeometry(kLabelLeft, kLabelTop, label_->sizeHint().width(), kLabelHeight);
+  const layout::Control& place = *layout::Find("Label1");
+  label_->setGeometry(place.left, place.top, label_->sizeHint().width(), place.height);
 }
 
 bool MainWindow::RunOpenDialog(std::vector<std::string>& paths) {

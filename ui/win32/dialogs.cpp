@@ -94,7 +94,7 @@ bool FileDialog::Run(HWND owner, std::vector<std::string>& paths) {
   const BOOL accepted =
       kind_ == Kind::kOpen ? ::GetOpenFileNameA(&dialog) : ::GetSaveFileNameA(&dialog);
   if (!accepted) return false;
-  paths = ChosenFiles(file.data(), file.size());
+  paths = ChosenFiles(file.data(), file.size(), dialog.nFileOffset);
   if (paths.empty()) return false;
   if (kind_ == Kind::kSave) paths.resize(1);
   // As if each had been chosen in turn: the last is remembered.

@@ -22,6 +22,8 @@ class FileDialog {
   // dialog takes one or more, in its order, the save dialog one. The dialog
   // itself moves the current working directory to their folder.
   bool Run(HWND owner, std::vector<std::string>& paths);
+  // The file that the next run starts from, as if chosen in the dialog.
+  void Remember(const std::string& path) { last_path_ = path; }
 
  private:
   Kind kind_;

@@ -2,13 +2,21 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "engine/errors.h"
 #include "ui/placement.h"
+#include "ui/layout.h"
+#include "ui/win32/control_ids.h"
+#include "ui/win32/drag_out.h"
 #include "ui/win32/progress_window.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/shown_line.h"
@@ -17,12 +25,6 @@ namespace tarvok::ui::win32 {
 namespace {
 
 constexpr char kWindowClass[] = "Tfrm_main";
-// The designed layout, in pixels at 96 dpi.
-constexpr int kClientWidth = 469;
-constexpr int kClientHeight = 300;
-constexpr int kLeft = 452;
-constexpr int kTop = 355;
-constexpr int kLineHeight = 13;
 // A call that a job hands to the GUI thread; lParam owns a std::function.
 constexpr UINT kJobCallMessage = WM_APP + 1;
 
@@ -48,30 +50,6 @@ class FocusKept {
 
  private:
   HWND focus_;
-};
-
-struct ButtonLayout {
-  int id;
-  const char* caption;
-  int left, top, width, height;
-  const char* hint;
-};
-
-// In tab order, the list between Cut selected and Cut all.
-constexpr ButtonLayout kButtonsBeforeList[] = {
-    {IDC_BT_OPEN, "Open", 8, 8, 75, 25,
-     "Here you can open packed file for unpacking or normal file for packing."},
-    {IDC_BT_CREATE, "Create", 89, 8, 75, 25,
-     "By clicking you can create packed file from files below."},
-    {IDC_BT_CUT, "Cut selected", 386, 267, 75, 25,
-     "Unpack selected file. You can doubleclick on file for unpacking too."},
-};
-constexpr ButtonLayout kButtonsAfterList[] = {
-    {IDC_BUTTON1, "Cut all", 305, 267, 75, 25, "Unpack all files from *.tvk."},
-    {IDC_BUTTON2, "Clear", 8, 267, 75, 25, "Clear list with files."},
-    {IDC_BUTTON3, "Registrate", 256, 8, 75, 14,
-     "This will associate files *.tvk to open in this program."},
-    {IDC_BUTTON4, "Unregistrate", 256, 24, 75, 14, "Deassociate *.tvk files with this program."},
 };
 
 // Keys that press a button, or close the window, from anywhere in it.
@@ -112,6 +90,10 @@ MainWindow::MainWindow(HINSTANCE instance, std::vector<std::string> arguments)
 
 MainWindow::~MainWindow() {
   if (window_) ::DestroyWindow(window_);
+  if (!drag_root_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(drag_root_, ignored);
+  }
   if (font_) ::DeleteObject(font_);
   if (shortcuts_) ::DestroyAcceleratorTable(shortcuts_);
 }
@@ -145,12 +127,12 @@ void MainWindow::Create() {
   // A fixed single frame: no sizing border.
   const DWORD style =
       WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-  RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
+  RECT frame{0, 0, Scaled(layout::kClientWidth), Scaled(layout::kClientHeight)};
   ::AdjustWindowRectEx(&frame, style, FALSE, 0);
   // At its designed place where the whole frame, scaled for the screen's
   // dpi, fits on the work area there; else wholly on the work area.
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  const ScreenPoint place = PlaceFrame({kLeft, kTop}, width, height, WorkAreaAt(kLeft, kTop));
+  const ScreenPoint place = PlaceFrame({layout::kWindowLeft, layout::kWindowTop}, width, height, WorkAreaAt(layout::kWindowLeft, layout::kWindowTop));
   window_ = ::CreateWindowExA(0, kWindowClass, kApplicationTitle, style, place.x, place.y, width,
                               height, nullptr, nullptr, instance_, this);
   CreateControls();
@@ -188,25 +170,35 @@ void MainWindow::AddHint(HWND control, const char* hint) {
 }
 
 void MainWindow::CreateControls() {
-  // The label takes no focus; the others are made in tab order.
-  label_ = AddControl("STATIC", "Count:", SS_LEFT | SS_NOPREFIX, IDC_LABEL1, 386, 20, 33, 13);
   tooltip_ =
       ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
   ::SendMessageA(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
-  const auto add_buttons = [this](const auto& buttons) {
-    for (const ButtonLayout& b : buttons)
-      AddHint(AddControl("BUTTON", b.caption, WS_TABSTOP | BS_PUSHBUTTON, b.id, b.left, b.top,
-                         b.width, b.height),
-              b.hint);
-  };
-  add_buttons(kButtonsBeforeList);
-  list_ = AddControl("LISTBOX", "", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                     IDC_LISTBOX1, 8, 39, 453, 222);
-  ::SendMessageA(list_, LB_SETITEMHEIGHT, 0, Scaled(kLineHeight));
-  add_buttons(kButtonsAfterList);
+  // Made in tab order: the order in which the keyboard handling moves on.
+  for (const layout::Control& c : layout::kControls) {
+    const DWORD tab_stop = c.tab_stop ? WS_TABSTOP : 0;
+    switch (c.kind) {
+      case layout::Control::Kind::kButton: {
+        const HWND button = AddControl("BUTTON", c.caption, tab_stop | BS_PUSHBUTTON, IdOf(c),
+                                       c.left, c.top, c.width, c.height);
+        if (*c.hint != '\0') AddHint(button, c.hint);
+        break;
+      }
+      case layout::Control::Kind::kList:
+        list_ = AddControl("LISTBOX", c.caption,
+                           tab_stop | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, IdOf(c),
+                           c.left, c.top, c.width, c.height);
+        ::SendMessageA(list_, LB_SETITEMHEIGHT, 0, Scaled(layout::kLineHeight));
+        ::SetWindowSubclass(list_, ListProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+        break;
+      case layout::Control::Kind::kLabel:
+        label_ = AddControl("STATIC", c.caption, tab_stop | SS_LEFT | SS_NOPREFIX, IdOf(c), c.left,
+                            c.top, c.width, c.height);
+        break;
+    }
+  }
 }
 
 LRESULT CALLBACK MainWindow::WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -217,6 +209,71 @@ LRESULT CALLBACK MainWindow::WindowProcedure(HWND window, UINT message, WPARAM w
   }
   auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
   return self ? self->Handle(message, w, l) : ::DefWindowProcA(window, message, w, l);
+}
+
+LRESULT CALLBACK MainWindow::ListProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                           DWORD_PTR data) {
+  auto* self = reinterpret_cast<MainWindow*>(data);
+  switch (message) {
+    case WM_LBUTTONDOWN: {
+      // Only a press of the real button can become a drag.
+      const LRESULT result = ::DefSubclassProc(list, message, w, l);
+      self->press_ = (::GetKeyState(VK_LBUTTON) & 0x8000) != 0
+                         ? std::optional<POINT>(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)})
+                         : std::nullopt;
+      return result;
+    }
+    case WM_MOUSEMOVE:
+      if (self->press_ && (w & MK_LBUTTON) &&
+          (std::abs(GET_X_LPARAM(l) - self->press_->x) > ::GetSystemMetrics(SM_CXDRAG) ||
+           std::abs(GET_Y_LPARAM(l) - self->press_->y) > ::GetSystemMetrics(SM_CYDRAG))) {
+        self->press_.reset();
+        // The list lets go of the mouse, which the drag takes.
+        ::ReleaseCapture();
+        self->DragSelectedLine();
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      self->press_.reset();
+      break;
+  }
+  return ::DefSubclassProc(list, message, w, l);
+}
+
+void MainWindow::DragSelectedLine() {
+  const int row = SelectedIndex();
+  if (row < 0 || form_.IsBusy()) return;
+  Command([&] {
+    std::string path = form_.ListBox1StartDrag(row, [this] { return NewDragFolder(); });
+    if (path.empty()) return;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    char full[MAX_PATH * 2];
+    const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (length > 0 && length < sizeof full) path.assign(full, length);
+    DragFileOut(path);
+  });
+}
+
+std::string MainWindow::NewDragFolder() {
+  const auto make = [](const std::string& folder) {
+    if (::CreateDirectoryA(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
+      return;
+    const int code = static_cast<int>(::GetLastError());
+    throw EInOutError("I/O error " + std::to_string(code), code, folder);
+  };
+  if (drag_root_.empty()) {
+    char temp[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathA(sizeof temp, temp);
+    const std::string root = std::string(temp, length > 0 && length < sizeof temp ? length : 0) +
+                             "tarvok-" + std::to_string(::GetCurrentProcessId());
+    make(root);
+    drag_root_ = root;
+  }
+  const std::string folder = drag_root_ + "\\" + std::to_string(++drags_);
+  make(folder);
+  return folder;
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
@@ -236,6 +293,19 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
     case WM_CTLCOLORSTATIC:
       ::SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_ACTIVATE:
+      // As a dialog does: the control that had the focus when the window
+      // lost it (to a message, a dialog, another program) has it again,
+      // not the window itself.
+      if (LOWORD(w) == WA_INACTIVE) {
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && ::IsChild(window_, focus)) last_focus_ = focus;
+      } else if (HIWORD(w) == 0) {
+        ::SetFocus(last_focus_ != nullptr && ::IsWindow(last_focus_)
+                       ? last_focus_
+                       : ::GetDlgItem(window_, IDC_BT_OPEN));
+      }
+      return 0;
     case WM_CLOSE:
       // During a command the job is cancelled, and the window goes once the
       // command has ended.
@@ -276,6 +346,13 @@ bool MainWindow::TranslateKey(MSG& message) {
     return true;
   }
   return false;
+}
+
+void MainWindow::Dispatch(MSG& message) {
+  if (TranslateKey(message)) return;
+  if (window_ != nullptr && ::IsDialogMessageA(window_, &message)) return;
+  ::TranslateMessage(&message);
+  ::DispatchMessageA(&message);
 }
 
 void MainWindow::OnCommand(int id, int code) {
@@ -340,6 +417,7 @@ void MainWindow::OnDropFiles(HDROP drop) {
         continue;
       const auto name = path.find_last_of("\\/");
       if (name != std::string::npos) ::SetCurrentDirectoryA(path.substr(0, name + 1).c_str());
+      open_dialog_.Remember(path);
       Guarded([&] { form_.OpenChosenFile(path); });
     }
   });
@@ -393,7 +471,8 @@ void MainWindow::AppendLine(const std::string& line) {
 }
 
 void MainWindow::RemoveLine(int index) {
-  ::SendMessageA(list_, LB_DELETESTRING, index, 0);
+  if (::SendMessageA(list_, LB_DELETESTRING, index, 0) == LB_ERR) return;
+  lines_.erase(lines_.begin() + index);
 }
 
 void MainWindow::ClearLines() {
@@ -406,17 +485,20 @@ int MainWindow::SelectedIndex() const {
   return index == LB_ERR ? -1 : static_cast<int>(index);
 }
 
-// The label grows to the right to fit its text.
+// The label grows to the right to fit its text. It takes its new width
+// first: a static control draws its new text at once, within the width it
+// has, and a wider size alone repaints only the new strip.
 void MainWindow::SetLabelCaption(const std::string& caption) {
-  ::SetWindowTextA(label_, caption.c_str());
   const HDC context = ::GetDC(label_);
   const HGDIOBJ old_font = ::SelectObject(context, font_);
   SIZE size{};
   ::GetTextExtentPoint32A(context, caption.c_str(), static_cast<int>(caption.size()), &size);
   ::SelectObject(context, old_font);
   ::ReleaseDC(label_, context);
-  ::SetWindowPos(label_, nullptr, 0, 0, size.cx, Scaled(13),
+  ::SetWindowPos(label_, nullptr, 0, 0, size.cx, Scaled(layout::Find("Label1")->height),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowTextA(label_, caption.c_str());
+  ::InvalidateRect(label_, nullptr, TRUE);
 }
 
 bool MainWindow::RunOpenDialog(std::vector<std::string>& paths) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class MainWindow final : public WindowPort {
   // and Enter on a button. True when the message was one and has been
   // handled; it then goes no further.
   bool TranslateKey(MSG& message);
+  // Hands one message of the event loop on: the window's own keys first,
+  // then its keyboard handling (Tab moves the focus), then the control.
+  void Dispatch(MSG& message);
 
   // WindowPort.
   int LineCount() const override;
@@ -50,6 +54,16 @@ class MainWindow final : public WindowPort {
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  // ListBox1's own messages first: a press of the button followed by a move
+  // beyond the drag distance drags the selected line out.
+  static LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM w, LPARAM l,
+                                        UINT_PTR id, DWORD_PTR self);
+  // Drags the selected line out as the file it carries (Tfrm_main's
+  // ListBox1StartDrag), one command; a failed unpacking starts no drag.
+  void DragSelectedLine();
+  // A new empty folder for one drag's file, in the window's own temporary
+  // folder, which goes with the window.
+  std::string NewDragFolder();
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
   void CreateControls();
   HWND AddControl(const char* kind, const char* caption, DWORD style, int id, int left, int top,
@@ -73,6 +87,12 @@ class MainWindow final : public WindowPort {
   std::vector<std::string> lines_;
   HWND label_ = nullptr;
   HWND tooltip_ = nullptr;
+  // The control that had the focus when the window was last deactivated.
+  HWND last_focus_ = nullptr;
+  // Where the button went down on the list, while it may become a drag.
+  std::optional<POINT> press_;
+  std::string drag_root_;
+  int drags_ = 0;
   HFONT font_ = nullptr;
   HACCEL shortcuts_ = nullptr;
   int dpi_ = 96;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,8 @@ std::vector<std::string> Arguments() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+  // OLE for dragging files out of the window.
+  ::OleInitialize(nullptr);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&controls);
 
@@ -30,12 +33,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   window.Show(show_command);
 
   MSG message;
-  while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-    if (window.TranslateKey(message)) continue;
-    // The main window's keyboard handling moves the focus with Tab.
-    if (window.handle() != nullptr && ::IsDialogMessageA(window.handle(), &message)) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
-  }
+  while (::GetMessageA(&message, nullptr, 0, 0) > 0) window.Dispatch(message);
   return 0;
 }

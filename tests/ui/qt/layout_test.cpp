@@ -8,46 +8,41 @@
 #include <QToolTip>
 
 #include "tests/ui/qt/window_fixture.h"
+#include "ui/layout.h"
 
 namespace tarvok::ui::testing {
 namespace {
 
-struct ControlCase {
-  const char* name;
-  int left, top, width, height;
-  const char* caption;
-  const char* hint;
-};
+// The designed layout, which the window is built from.
+std::vector<const layout::Control*> Buttons() {
+  std::vector<const layout::Control*> buttons;
+  for (const layout::Control& c : layout::kControls)
+    if (c.kind == layout::Control::Kind::kButton) buttons.push_back(&c);
+  return buttons;
+}
 
-// In tab order.
-const ControlCase kButtons[] = {
-    {"bt_open", 8, 8, 75, 25, "Open",
-     "Here you can open packed file for unpacking or normal file for packing."},
-    {"bt_create", 89, 8, 75, 25, "Create",
-     "By clicking you can create packed file from files below."},
-    {"bt_cut", 386, 267, 75, 25, "Cut selected",
-     "Unpack selected file. You can doubleclick on file for unpacking too."},
-    {"Button1", 305, 267, 75, 25, "Cut all", "Unpack all files from *.tvk."},
-    {"Button2", 8, 267, 75, 25, "Clear", "Clear list with files."},
-    {"Button3", 256, 8, 75, 14, "Registrate",
-     "This will associate files *.tvk to open in this program."},
-    {"Button4", 256, 24, 75, 14, "Unregistrate", "Deassociate *.tvk files with this program."},
-};
-
-const char* const kTabOrder[] = {"bt_open", "bt_create", "bt_cut",  "ListBox1",
-                                 "Button1", "Button2",   "Button3", "Button4"};
+QRect GeometryOf(const layout::Control& c) {
+  return {c.left, c.top, c.width, c.height};
+}
+QRect GeometryOf(const char* name) {
+  return GeometryOf(*layout::Find(name));
+}
+QPoint PlaceOf(const char* name) {
+  return GeometryOf(name).topLeft();
+}
+const QSize kClientSize(layout::kClientWidth, layout::kClientHeight);
 
 class LayoutTest : public FormTest {};
 
 TEST_F(LayoutTest, EveryButtonHasItsPlaceCaptionAndHint) {
   MakeWindow();
-  for (const ControlCase& c : kButtons) {
-    SCOPED_TRACE(c.name);
-    auto* button = Control<QPushButton>(c.name);
+  for (const layout::Control* c : Buttons()) {
+    SCOPED_TRACE(c->name);
+    auto* button = Control<QPushButton>(c->name);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->geometry(), QRect(c.left, c.top, c.width, c.height));
-    EXPECT_EQ(button->text(), c.caption);
-    EXPECT_EQ(button->toolTip(), c.hint);
+    EXPECT_EQ(button->geometry(), GeometryOf(*c));
+    EXPECT_EQ(button->text(), c->caption);
+    EXPECT_EQ(button->toolTip(), c->hint);
     EXPECT_FALSE(button->isDefault());
     EXPECT_FALSE(button->autoDefault());
   }
@@ -56,12 +51,12 @@ TEST_F(LayoutTest, EveryButtonHasItsPlaceCaptionAndHint) {
 TEST_F(LayoutTest, ListAndLabelHaveTheirPlacesAndNoHint) {
   MakeWindow();
   QListWidget* list = List();
-  EXPECT_EQ(list->geometry(), QRect(8, 39, 453, 222));
+  EXPECT_EQ(list->geometry(), GeometryOf("ListBox1"));
   EXPECT_TRUE(list->toolTip().isEmpty());
   EXPECT_EQ(list->count(), 0);
   auto* label = Control<QLabel>("Label1");
-  EXPECT_EQ(label->pos(), QPoint(386, 20));
-  EXPECT_EQ(label->height(), 13);
+  EXPECT_EQ(label->pos(), PlaceOf("Label1"));
+  EXPECT_EQ(label->height(), GeometryOf("Label1").height());
   EXPECT_EQ(label->text(), "Count: 0");
   EXPECT_TRUE(label->toolTip().isEmpty());
   EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
@@ -87,26 +82,28 @@ TEST_F(LayoutTest, TabMovesTheFocusInTheDesignedOrder) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   Control("bt_open")->setFocus(Qt::TabFocusReason);
+  std::vector<QString> expected;
+  for (const layout::Control& c : layout::kControls)
+    if (c.tab_stop) expected.push_back(c.name);
+  expected.push_back(expected.front());  // and round again
   std::vector<QString> visited;
-  for (std::size_t i = 0; i <= std::size(kTabOrder); ++i) {
+  for (std::size_t i = 0; i < expected.size(); ++i) {
     visited.push_back(QApplication::focusWidget()->objectName());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
-  std::vector<QString> expected(std::begin(kTabOrder), std::end(kTabOrder));
-  expected.push_back("bt_open");  // and round again
   EXPECT_EQ(visited, expected);
 }
 
 TEST_F(LayoutTest, WindowIsFixedAt469By300AtItsPlace) {
   MainWindow& window = MakeWindow();
   EXPECT_EQ(window.objectName(), "frm_main");
-  EXPECT_EQ(window.windowTitle(), "Tarvok");
+  EXPECT_EQ(window.windowTitle(), layout::kCaption);
   EXPECT_EQ(QApplication::applicationDisplayName(), "Tarvok");
-  EXPECT_EQ(window.size(), QSize(469, 300));
-  EXPECT_EQ(window.pos(), QPoint(452, 355));
+  EXPECT_EQ(window.size(), kClientSize);
+  EXPECT_EQ(window.pos(), QPoint(layout::kWindowLeft, layout::kWindowTop));
   // Not resizable by dragging its frame.
-  EXPECT_EQ(window.minimumSize(), QSize(469, 300));
-  EXPECT_EQ(window.maximumSize(), QSize(469, 300));
+  EXPECT_EQ(window.minimumSize(), kClientSize);
+  EXPECT_EQ(window.maximumSize(), kClientSize);
   const Qt::WindowFlags flags = window.windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
@@ -121,15 +118,18 @@ TEST_F(LayoutTest, MaximisingFillsTheScreenAndLeavesEveryControlWhereItWas) {
   const QRect screen = window.screen()->availableGeometry();
   window.showMaximized();
   // The platform resizes the window in its own time.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.width() > 469 && window.height() > 300; }))
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return window.width() > kClientSize.width() && window.height() > kClientSize.height();
+  }))
       << "the platform did not maximise the window";
   EXPECT_TRUE(window.isMaximized());
   EXPECT_EQ(window.frameGeometry(), screen);
-  for (const ControlCase& c : kButtons) {
-    EXPECT_EQ(Control(c.name)->geometry(), QRect(c.left, c.top, c.width, c.height)) << c.name;
+  for (const layout::Control& c : layout::kControls) {
+    if (c.kind == layout::Control::Kind::kLabel)
+      EXPECT_EQ(Control(c.name)->pos(), PlaceOf(c.name)) << c.name;
+    else
+      EXPECT_EQ(Control(c.name)->geometry(), GeometryOf(c)) << c.name;
   }
-  EXPECT_EQ(List()->geometry(), QRect(8, 39, 453, 222));
-  EXPECT_EQ(Control("Label1")->pos(), QPoint(386, 20));
 }
 
 // The box around the pixels of the widget's picture that are nearer its text
@@ -172,8 +172,8 @@ TEST_F(LayoutTest, TextIsTahomaOrTheSansSerifStandInAt11PixelsAndFits) {
     QPalette::ColorRole role;
   };
   std::vector<Painted> painted;
-  for (const ControlCase& c : kButtons)
-    painted.push_back({Control(c.name), c.caption, QPalette::ButtonText});
+  for (const layout::Control* c : Buttons())
+    painted.push_back({Control(c->name), c->caption, QPalette::ButtonText});
   painted.push_back({Control("Label1"), LabelText(), QPalette::WindowText});
   for (const Painted& p : painted) {
     SCOPED_TRACE(p.control->objectName().toStdString());
@@ -195,7 +195,7 @@ TEST_F(LayoutTest, LabelGrowsToTheRightOfItsLeftEdge) {
   EXPECT_GE(short_width, label->fontMetrics().horizontalAdvance("Count: 0"));
   window.SetLabelCaption("Count: 1234567890");
   EXPECT_EQ(label->text(), "Count: 1234567890");
-  EXPECT_EQ(label->pos(), QPoint(386, 20));
+  EXPECT_EQ(label->pos(), PlaceOf("Label1"));
   EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance("Count: 1234567890"));
   EXPECT_GT(label->width(), short_width);
 }
@@ -210,8 +210,9 @@ TEST_F(LayoutTest, ListTakesOneUnsortedSelectionOf13PixelLinesScrollingOnlyVerti
   EXPECT_EQ(Lines(), (std::vector<std::string>{"zulu", "alpha", "mike", "alpha"}));
   for (int row = 0; row < 4; ++row) {
     const QRect rect = list->visualItemRect(list->item(row));
-    EXPECT_EQ(rect.height(), 13) << row;
-    EXPECT_EQ(rect.top(), list->visualItemRect(list->item(0)).top() + 13 * row) << row;
+    EXPECT_EQ(rect.height(), layout::kLineHeight) << row;
+    EXPECT_EQ(rect.top(), list->visualItemRect(list->item(0)).top() + layout::kLineHeight * row)
+        << row;
   }
   EXPECT_FALSE(list->verticalScrollBar()->isVisible());
 
@@ -274,7 +275,7 @@ TEST_F(LayoutTest, SavesAPictureOfTheWindow) {
   MainWindow& window = MakeWindow({(root_ / "trip.tvk").string()});
   ClickLine(1);
   const QImage picture = window.grab().toImage();
-  EXPECT_EQ(picture.size(), QSize(469, 300) * window.devicePixelRatio());
+  EXPECT_EQ(picture.size(), kClientSize * window.devicePixelRatio());
   ASSERT_TRUE(picture.save(TARVOK_SCREENSHOT_PATH));
   EXPECT_TRUE(fs::file_size(TARVOK_SCREENSHOT_PATH) > 0);
   EXPECT_EQ(LabelText(), "Count: 4");

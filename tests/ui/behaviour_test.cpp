@@ -1,0 +1,136 @@
+// The behaviour table run against the toolkit-free stand-in of the window:
+// Tfrm_main over a FakeWindow whose dialogs move the working directory as the
+// platform's do.
+#include <filesystem>
+
+#include "engine/errors.h"
+#include "tests/engine/support/scratch.h"
+#include "tests/ui/behaviour_table.h"
+#include "tests/ui/fake_registry.h"
+#include "tests/ui/fake_window.h"
+
+namespace tarvok::ui::behaviour {
+namespace {
+
+// The stand-in, recording every modal window in order.
+class RecordingWindow final : public testing::FakeWindow {
+ public:
+  bool RunOpenDialog(std::vector<std::string>& paths) override {
+    shown.push_back("open");
+    if (!FakeWindow::RunOpenDialog(paths)) return false;
+    fs::current_path(fs::path(paths.back()).parent_path());
+    return true;
+  }
+  bool RunSaveDialog(std::string& path) override {
+    shown.push_back("save");
+    if (!FakeWindow::RunSaveDialog(path)) return false;
+    fs::current_path(fs::path(path).parent_path());
+    return true;
+  }
+  void ShowMessage(const std::string& text) override {
+    FakeWindow::ShowMessage(text);
+    shown.push_back("message: " + text);
+  }
+  void RunStep(const std::function<void()>& step) override {
+    const std::size_t before = errors.size();
+    FakeWindow::RunStep(step);
+    for (std::size_t i = before; i < errors.size(); ++i)
+      shown.push_back("error: " + ErrorBoxText(errors[i]));
+  }
+  std::vector<std::string> shown;
+};
+
+class StandInDriver final : public ViewDriver {
+ public:
+  void Start() override { Command([this] { form_.FormCreate(); }); }
+  void AnswerOpen(const std::vector<std::string>& paths) override {
+    if (paths.empty())
+      window_.open_answers.push_back(std::nullopt);
+    else
+      window_.open_answers.push_back(paths);
+  }
+  void AnswerSave(const std::string& path) override {
+    if (path.empty())
+      window_.save_answers.push_back(std::nullopt);
+    else
+      window_.save_answers.push_back(path);
+  }
+  void Click(Control control) override {
+    focused_ = control;
+    switch (control) {
+      case Control::kOpen: return Command([this] { form_.bt_openClick(); });
+      case Control::kCreate: return Command([this] { form_.bt_createClick(); });
+      case Control::kCut: return Command([this] { form_.bt_cutClick(); });
+      case Control::kCutAll: return Command([this] { form_.Button1Click(); });
+      case Control::kClear: return Command([this] { form_.Button2Click(); });
+      case Control::kRegistrate: return Command([this] { form_.Button3Click(); });
+      case Control::kUnregistrate: return Command([this] { form_.Button4Click(); });
+      case Control::kList: return;
+    }
+  }
+  void ClickLine(int line) override {
+    focused_ = Control::kList;
+    window_.selected = line;
+  }
+  void DoubleClickLine(int line) override {
+    ClickLine(line);
+    Command([this] { form_.ListBox1DblClick(); });
+  }
+  void Focus(Control control) override { focused_ = control; }
+  // The stand-in has no order of controls: Tab and Shift+Tab do nothing.
+  void Press(Key key) override {
+    switch (key) {
+      case Key::kEnter:
+      case Key::kSpace:
+        if (focused_ != Control::kList) return Click(focused_);
+        if (key == Key::kEnter && window_.selected >= 0)
+          Command([this] { form_.ListBox1DblClick(); });
+        return;
+      case Key::kDelete:
+        if (focused_ == Control::kList) Command([this] { form_.ListBox1DeleteKey(); });
+        return;
+      case Key::kCtrlO: return Command([this] { form_.bt_openClick(); });
+      case Key::kCtrlS: return Command([this] { form_.bt_createClick(); });
+      case Key::kCtrlE: return Command([this] { form_.Button1Click(); });
+      case Key::kTab:
+      case Key::kShiftTab: return;
+    }
+  }
+  void Drop(const std::vector<std::string>& paths) override {
+    Command([&] {
+      for (const std::string& path : paths) {
+        fs::current_path(fs::path(path).parent_path());
+        window_.RunStep([&] { form_.OpenChosenFile(path); });
+      }
+    });
+  }
+  std::vector<std::string> Lines() override { return window_.lines; }
+  std::string Label() override { return window_.label; }
+  std::vector<std::string> Shown() override { return window_.shown; }
+
+ private:
+  void Command(const std::function<void()>& handler) {
+    form_.RunCommand([&] { window_.RunStep(handler); });
+  }
+
+  RecordingWindow window_;
+  std::shared_ptr<testing::RegistryStore> registry_ = std::make_shared<testing::RegistryStore>();
+  Tfrm_main form_{window_, testing::OpenerOf(registry_)};
+  Control focused_ = Control::kOpen;
+};
+
+class StandInBehaviour : public ::testing::TestWithParam<Scenario> {
+ protected:
+  tarvok::testing::ScratchFolder scratch_;
+};
+
+TEST_P(StandInBehaviour, Row) {
+  MakeSamples(scratch_.path());
+  StandInDriver view;
+  RunScenario(view, scratch_.path(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StandInBehaviour, ::testing::ValuesIn(kScenarios), RowName);
+
+}  // namespace
+}  // namespace tarvok::ui::behaviour

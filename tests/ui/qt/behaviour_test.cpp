@@ -1,0 +1,165 @@
+// The behaviour table run against the Qt window offscreen: clicks, keys and
+// drops as events on its real widgets, the dialogs answered in place of the
+// user.
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <deque>
+#include <memory>
+
+#include "tests/engine/support/scratch.h"
+#include "tests/ui/behaviour_table.h"
+#include "ui/qt/dialogs.h"
+#include "ui/qt/main_window.h"
+
+namespace tarvok::ui::behaviour {
+namespace {
+
+// What the user answers and what came up, shared with the window's dialogs.
+struct Script {
+  std::deque<std::optional<QStringList>> open_answers;
+  std::deque<std::optional<QStringList>> save_answers;
+  std::vector<std::string> shown;
+  QString open_offered;
+};
+
+class ScriptDialogs final : public Dialogs {
+ public:
+  explicit ScriptDialogs(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+  std::optional<QStringList> RunFileDialog(QWidget*, const FileDialogRequest& request) override {
+    const bool open = request.kind == FileDialogRequest::Kind::kOpen;
+    script_->shown.push_back(open ? "open" : "save");
+    if (open) script_->open_offered = request.start_file;
+    auto& answers = open ? script_->open_answers : script_->save_answers;
+    if (answers.empty()) return std::nullopt;
+    std::optional<QStringList> answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ShowMessage(QWidget*, const QString& text) override {
+    script_->shown.push_back("message: " + text.toStdString());
+  }
+  void ShowError(QWidget*, const QString& text) override {
+    script_->shown.push_back("error: " + text.toStdString());
+  }
+
+ private:
+  std::shared_ptr<Script> script_;
+};
+
+QStringList Files(const std::vector<std::string>& paths) {
+  QStringList files;
+  for (const std::string& path : paths) files.push_back(QString::fromStdString(path));
+  return files;
+}
+
+class QtDriver final : public ViewDriver {
+ public:
+  void Start() override {
+    window_ = std::make_unique<MainWindow>(ProcessInfo{{}, "/opt/tarvok/bin/tarvok"}, nullptr,
+                                           std::make_unique<ScriptDialogs>(script_));
+    window_->show();
+    window_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+  void AnswerOpen(const std::vector<std::string>& paths) override {
+    script_->open_answers.push_back(paths.empty() ? std::nullopt
+                                                  : std::optional<QStringList>(Files(paths)));
+  }
+  void AnswerSave(const std::string& path) override {
+    script_->save_answers.push_back(path.empty() ? std::nullopt
+                                                 : std::optional<QStringList>(Files({path})));
+  }
+  void Click(Control control) override {
+    QTest::mouseClick(Widget(control), Qt::LeftButton);
+  }
+  void ClickLine(int line) override {
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, LineCentre(line));
+  }
+  void DoubleClickLine(int line) override {
+    const QPoint at = LineCentre(line);
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, at);
+  }
+  void Focus(Control control) override {
+    Widget(control)->setFocus(Qt::MouseFocusReason);
+  }
+  void Press(Key key) override {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    switch (key) {
+      case Key::kEnter: return QTest::keyClick(focused, Qt::Key_Return);
+      case Key::kSpace: return QTest::keyClick(focused, Qt::Key_Space);
+      case Key::kDelete: return QTest::keyClick(focused, Qt::Key_Delete);
+      case Key::kTab: return QTest::keyClick(focused, Qt::Key_Tab);
+      case Key::kShiftTab: return QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
+      case Key::kCtrlO: return QTest::keyClick(focused, Qt::Key_O, Qt::ControlModifier);
+      case Key::kCtrlS: return QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+      case Key::kCtrlE: return QTest::keyClick(focused, Qt::Key_E, Qt::ControlModifier);
+    }
+  }
+  void Drop(const std::vector<std::string>& paths) override {
+    QMimeData data;
+    data.setData("text/uri-list", UriListOfLocalPaths(paths));
+    const QPointF at(200, 150);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    // The window takes the drop once its event has ended.
+    QApplication::processEvents();
+  }
+  std::vector<std::string> Lines() override {
+    std::vector<std::string> lines;
+    for (int i = 0; i < window_->LineCount(); ++i) lines.push_back(window_->Line(i));
+    return lines;
+  }
+  std::string Label() override { return Label1()->text().toStdString(); }
+  std::vector<std::string> Shown() override { return script_->shown; }
+  std::optional<std::string> Focused() override {
+    QWidget* focused = QApplication::focusWidget();
+    return focused ? focused->objectName().toStdString() : std::string("(none)");
+  }
+  std::optional<std::string> OpenOffered() override {
+    return script_->open_offered.toStdString();
+  }
+  // The label is at least as wide as its caption needs.
+  std::optional<bool> LabelWhole() override {
+    return Label1()->width() >= Label1()->sizeHint().width();
+  }
+
+ private:
+  QWidget* Widget(Control control) {
+    QWidget* widget = window_->findChild<QWidget*>(NameOf(control));
+    EXPECT_NE(widget, nullptr) << NameOf(control);
+    return widget;
+  }
+  QListWidget* List() { return static_cast<QListWidget*>(Widget(Control::kList)); }
+  QLabel* Label1() { return window_->findChild<QLabel*>("Label1"); }
+  QPoint LineCentre(int line) { return List()->visualItemRect(List()->item(line)).center(); }
+
+  std::shared_ptr<Script> script_ = std::make_shared<Script>();
+  std::unique_ptr<MainWindow> window_;
+};
+
+class QtBehaviour : public ::testing::TestWithParam<Scenario> {
+ protected:
+  tarvok::testing::ScratchFolder scratch_;
+};
+
+TEST_P(QtBehaviour, Row) {
+  MakeSamples(scratch_.path());
+  QtDriver view;
+  RunScenario(view, scratch_.path(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QtBehaviour, ::testing::ValuesIn(kScenarios), RowName);
+
+}  // namespace
+}  // namespace tarvok::ui::behaviour
