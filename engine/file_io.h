@@ -51,7 +51,9 @@ class File {
 
   // Copies up to `n` bytes from `source` at `source_offset` to this file at
   // its current position, by the fastest means at hand; returns the bytes
-  // copied, fewer than `n` only at the end of the source.
+  // copied, fewer than `n` only at the end of the source. The file of a
+  // Replacement that replaces a file starts writing what it has copied to
+  // disk while it goes on (where the system offers that).
   std::size_t CopyFrom(File& source, std::uint64_t source_offset, std::size_t n);
 
   void Close();
@@ -62,6 +64,7 @@ class File {
   File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE
   std::string path_;
+  bool write_behind_ = false;  // set by a Replacement whose data must be flushed
 };
 
 // A folder that files are made in by name. On POSIX systems it is held open,
@@ -108,6 +111,9 @@ class Folder {
 // name until then; elsewhere it has a hidden name beside the target, marked
 // as the partial file (engine/partial_file.h), and removed when Commit() is
 // not reached. Every failure names `shown`, the target as the user gave it.
+// When a file stands at the target, the new file's data is on stable storage
+// before it takes the target's place, so that after a crash the target holds
+// either the old file or the whole new one; a new target is not flushed.
 class Replacement {
  public:
   Replacement(const std::string& target, const std::string& shown);
@@ -120,7 +126,8 @@ class Replacement {
   // permission bits, and its owner and group as far as this user may set
   // them (best effort).
   void KeepAttributesOfTarget();
-  // Closes the new file and puts it in the target's place.
+  // Flushes the new file's data when it replaces a file, closes it and puts
+  // it in the target's place.
   void Commit();
 
  private:

@@ -327,6 +327,10 @@ Replacement::~Replacement() {
 void Replacement::KeepAttributesOfTarget() {}
 
 void Replacement::Commit() {
+  // The data is on the disk before the new file takes the place of an
+  // existing one, so that a crash leaves that file as it was or wholly
+  // replaced. A new target, where nothing old is at stake, is not flushed.
+  if (Exists(target_) && !::FlushFileBuffers(AsHandle(file_.handle_))) RaiseLast(shown_);
   file_.Close();
   if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
     RaiseLast(shown_);
