@@ -30,6 +30,19 @@ constexpr std::size_t kPage = 4096;
 constexpr std::size_t kWriteBehindStep = std::size_t{8} << 20;
 constexpr std::size_t kKernelCopyLimit = std::size_t{1} << 30;
 
+// The buffer of plain copies: page-aligned, which the kernel copies into and
+// out of faster, and kept for the thread's life, since fresh memory is slow to
+// touch (a new 1 MiB buffer for each 64 KiB file made packing small files
+// several times slower).
+char* CopyBuffer() {
+  thread_local std::unique_ptr<char, decltype(&std::free)> block(nullptr, &std::free);
+  if (!block) {
+    block.reset(static_cast<char*>(std::aligned_alloc(kPage, kCopyBlock)));
+    if (!block) throw std::bad_alloc();
+  }
+  return block.get();
+}
+
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -233,8 +246,7 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
                             static_cast<off_t>(done - written_back), SYNC_FILE_RANGE_WRITE);
     written_back = done;
   };
-  // Page-aligned, which the kernel copies into and out of markedly faster.
-  std::unique_ptr<char, decltype(&std::free)> block(nullptr, &std::free);
+  char* block = nullptr;
   while (done < n) {
     if (kernel_copy) {
       // One call moves as much as the kernel will, or one step of the
@@ -257,22 +269,19 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
       // which fails naming its own file.
       kernel_copy = false;
     }
-    if (!block) {
-      block.reset(static_cast<char*>(std::aligned_alloc(kPage, kCopyBlock)));
-      if (!block) throw std::bad_alloc();
-    }
+    if (!block) block = CopyBuffer();
     // Reads end on block boundaries of the source, so that all but the
     // first start on one.
     const std::uint64_t at = source_offset + done;
     const std::size_t want =
         std::min(n - done, kCopyBlock - static_cast<std::size_t>(at % kCopyBlock));
-    const ssize_t got = ::pread(in, block.get(), want, static_cast<off_t>(at));
+    const ssize_t got = ::pread(in, block, want, static_cast<off_t>(at));
     if (got < 0) {
       if (errno == EINTR) continue;
       Raise(errno, source.path_);
     }
     if (got == 0) break;
-    WriteAll(block.get(), static_cast<std::size_t>(got));
+    WriteAll(block, static_cast<std::size_t>(got));
     done += static_cast<std::size_t>(got);
     write_behind(kWriteBehindStep);
   }
