@@ -51,9 +51,7 @@ class File {
 
   // Copies up to `n` bytes from `source` at `source_offset` to this file at
   // its current position, by the fastest means at hand; returns the bytes
-  // copied, fewer than `n` only at the end of the source. The file of a
-  // Replacement that replaces a file starts writing what it has copied to
-  // disk while it goes on (where the system offers that).
+  // copied, fewer than `n` only at the end of the source.
   std::size_t CopyFrom(File& source, std::uint64_t source_offset, std::size_t n);
 
   void Close();
@@ -64,7 +62,6 @@ class File {
   File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE
   std::string path_;
-  bool write_behind_ = false;  // set by a Replacement whose data must be flushed
 };
 
 // A folder that files are made in by name. On POSIX systems it is held open,

@@ -26,8 +26,6 @@ namespace {
 // came close, 256 KiB and less fell behind).
 constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 constexpr std::size_t kPage = 4096;
-// How much a replacement's copy writes before it starts writing it to disk.
-constexpr std::size_t kWriteBehindStep = std::size_t{8} << 20;
 constexpr std::size_t kKernelCopyLimit = std::size_t{1} << 30;
 
 // The buffer of plain copies: page-aligned, which the kernel copies into and
@@ -160,14 +158,12 @@ File File::OpenRead(const std::string& path) {
   return File(fd, path);
 }
 
-File::File(File&& other) noexcept : write_behind_(std::exchange(other.write_behind_, false)) {
+File::File(File&& other) noexcept {
   HandOn(other.handle_, other.path_, handle_, path_);
 }
 
 File& File::operator=(File&& other) noexcept {
-  if (this == &other) return *this;
   HandOn(other.handle_, other.path_, handle_, path_);
-  write_behind_ = std::exchange(other.write_behind_, false);
   return *this;
 }
 
@@ -229,35 +225,23 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
   // Where the copy lands; a stream has no position.
   const off_t start = ::lseek(out, 0, SEEK_CUR);
   // The kernel's file-to-file copy only where both offsets are page-aligned:
-  // there it copies as fast as plain reads and writes or faster, and XFS and
-  // btrfs share the blocks instead of copying them. At any other offset it
-  // copies page by page misaligned and takes up to 2.3 times as long as
-  // reads and writes through one 1 MiB buffer, so data at the byte offsets
-  // of the format goes that way. It falls back to plain reads and writes
-  // where the file systems do not offer it or where it fails.
+  // there it was the fastest copy measured here, and XFS and btrfs share the
+  // blocks instead of copying them (512 MiB in 40 ms). At the byte offsets
+  // of the format's entry data it is slower than plain reads and writes
+  // through one 1 MiB buffer: packing four files of 128 MiB took 0.82 of its
+  // time that way, unpacking them 0.54. It falls back to plain reads and
+  // writes where the file systems do not offer it or where it fails.
   bool kernel_copy = start >= 0 && start % kPage == 0 && source_offset % kPage == 0;
-  // The file of a replacement has its data written to disk behind the copy,
-  // a step at a time, so that the flush before the rename waits for little.
   std::size_t done = 0;
-  std::size_t written_back = 0;
-  const auto write_behind = [&](std::size_t step) {
-    if (!write_behind_ || start < 0 || done - written_back < step) return;
-    (void)::sync_file_range(out, start + static_cast<off_t>(written_back),
-                            static_cast<off_t>(done - written_back), SYNC_FILE_RANGE_WRITE);
-    written_back = done;
-  };
   char* block = nullptr;
   while (done < n) {
     if (kernel_copy) {
-      // One call moves as much as the kernel will, or one step of the
-      // writeback; it splits the work itself.
-      const std::size_t want =
-          std::min(n - done, write_behind_ ? kWriteBehindStep : kKernelCopyLimit);
+      // One call moves as much as the kernel will; it splits the work itself.
+      const std::size_t want = std::min(n - done, kKernelCopyLimit);
       loff_t offset = static_cast<loff_t>(source_offset + done);
       const ssize_t got = ::copy_file_range(in, &offset, out, nullptr, want, 0);
       if (got > 0) {
         done += static_cast<std::size_t>(got);
-        write_behind(kWriteBehindStep);
         continue;
       }
       if (got == 0) break;
@@ -283,9 +267,7 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
     if (got == 0) break;
     WriteAll(block, static_cast<std::size_t>(got));
     done += static_cast<std::size_t>(got);
-    write_behind(kWriteBehindStep);
   }
-  write_behind(1);
   return done;
 }
 
@@ -371,7 +353,6 @@ Replacement::Replacement(const std::string& target, const std::string& shown)
   const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
     file_ = File(fd, shown);
-    file_.write_behind_ = Exists(target_);
     return;
   }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Raise(errno, shown);
@@ -382,7 +363,6 @@ Replacement::Replacement(const std::string& target, const std::string& shown)
     const int named = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (named >= 0) {
       file_ = File(named, shown);
-      file_.write_behind_ = Exists(target_);
       temporary_ = std::move(name);
       partial_file::Mark(-1, temporary_);
       return;
