@@ -22,8 +22,7 @@
 namespace tarvok::io {
 namespace {
 
-// Blocks of plain reads and writes, the fastest size measured here (512 KiB
-// came close, 256 KiB and less fell behind).
+// Blocks of plain reads and writes.
 constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kKernelCopyLimit = std::size_t{1} << 30;
