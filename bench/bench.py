@@ -9,9 +9,15 @@ times, and prints the medians, the ratio tvk/peer and the peak memory (maximum
 resident set size) of every run.
 
 Creating is timed twice: into a new target, and over an existing target of
-the same size, which costs more on ext4 (replacing a file by rename, as tvk
-does, starts the writeback of the new file; truncating one, as cat and tar
-do, flushes it at close).
+the same size. Over an existing target tvk puts the new file's data on the
+disk before it renames it over the old one, so that a crash leaves the old
+file or the whole new one; its fair peer is the shell's durable replace,
+`cat SOURCES > tmp && sync -d tmp && mv tmp TARGET`, and it is also shown
+against plain `cat` (truncating in place, no flush), tar, and tvk itself into
+a new target, which together say what the flush costs.
+
+--folder puts the corpus on another file system (a loop image of XFS or
+btrfs, say), so that the rows can be compared across file systems.
 """
 
 import argparse
@@ -43,6 +49,19 @@ def run(argv, cwd=None, stdout=subprocess.DEVNULL):
             sys.exit(f"bench: {' '.join(argv)} failed ({proc.returncode}): "
                      f"{proc.stderr.decode(errors='replace').strip()}")
         return seconds, int(report.read().split()[-1])
+
+
+def run_own_time(argv, cwd=None):
+    """Runs a program that prints its own time in seconds as its last line
+    (bench/window_job), returning (seconds, peak RSS in KiB)."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    with tempfile.NamedTemporaryFile("r") as report:
+        proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, cwd=cwd,
+                              env=env, capture_output=True)
+        if proc.returncode != 0:
+            sys.exit(f"bench: {' '.join(argv)} failed ({proc.returncode}): "
+                     f"{proc.stderr.decode(errors='replace').strip()}")
+        return float(proc.stdout.split()[-1]), int(report.read().split()[-1])
 
 
 def warm(paths):
@@ -104,7 +123,7 @@ class Pair:
                 f"{max(self.rss['peer']) / 1024:.1f} |")
 
 
-def pairs_for(label, work, src, names, tvk):
+def pairs_for(label, work, src, names, tvk, only=None):
     files = [os.path.join(src, n) for n in names]
     out = os.path.join(work, "out")
     archive_tvk = os.path.join(work, f"{label}.tvk")
@@ -136,14 +155,23 @@ def pairs_for(label, work, src, names, tvk):
         with open(targets["cat"], "wb") as sink:
             return run(["cat"] + files, stdout=sink)
 
+    def durable_cat():
+        # The shell's durable replace, in one timed process.
+        script = 'cat "$@" > "$T.tmp" && sync -d "$T.tmp" && mv "$T.tmp" "$T"'
+        return run(["env", f"T={targets['cat']}", "sh", "-c", script, "sh"] + files)
+
     def create_tar():
         return run(["tar", "-b", "2048", "-cf", targets["tar"]] + names, cwd=src)
 
-    return [
+    pairs = [
         Pair(f"{label}: create new", create_tvk, shell_cat, "cat", files, clear_out),
         Pair(f"{label}: create new", create_tvk, create_tar, "tar -b 2048 -cf", files, clear_out),
+        Pair(f"{label}: create over existing", create_tvk, durable_cat,
+             "cat > tmp && sync -d tmp && mv", files, existing("cat")),
         Pair(f"{label}: create over existing", create_tvk, shell_cat, "cat", files,
              existing("cat")),
+        Pair(f"{label}: create over existing", create_tvk, create_tvk, "tvk create new", files,
+             lambda who: existing("cat")(who) if who == "tvk" else fresh(out)),
         Pair(f"{label}: create over existing", create_tvk, create_tar, "tar -b 2048 -cf", files,
              existing("tar")),
         Pair(f"{label}: extract all", lambda: run([tvk, "extract", "-C", out, archive_tvk]),
@@ -154,6 +182,32 @@ def pairs_for(label, work, src, names, tvk):
              "tar -b 2048 -xf member", [archive_tvk, archive_tar], clear_out),
         Pair(f"{label}: list", lambda: run([tvk, "list", archive_tvk]),
              lambda: run(["tar", "-tf", archive_tar]), "tar -tf", [archive_tvk, archive_tar]),
+    ]
+    return [p for p in pairs if only is None or (p.title, p.peer_name) in only]
+
+
+def window_pairs(work, src, names, tvk, window_job):
+    """The window's Create and Cut all, through the real Qt window offscreen
+    with its progress dialog shown, against tvk on the same files. The
+    window's time runs from the click on the button to the closing message;
+    tvk's is its whole process."""
+    files = [os.path.join(src, n) for n in names]
+    out = os.path.join(work, "out")
+    archive = os.path.join(work, "window.tvk")
+    run([tvk, "create", archive] + names, cwd=src)
+    target = os.path.join(out, "a.tvk")
+
+    def clear_out(who=None):
+        fresh(out)
+
+    label = f"window: {len(names)} x {os.path.getsize(files[0]) // MIB} MiB"
+    return [
+        Pair(f"{label}, Create", lambda: run_own_time([window_job, "create", target] + files),
+             lambda: run([tvk, "create", target] + names, cwd=src), "tvk create", files,
+             clear_out),
+        Pair(f"{label}, Cut all", lambda: run_own_time([window_job, "cut", archive, out]),
+             lambda: run([tvk, "extract", "-C", out, archive]), "tvk extract", [archive],
+             clear_out),
     ]
 
 
@@ -171,6 +225,13 @@ def start_up_row(tvk, runs):
             f"{p * 1000:.1f} | {t / p:.2f} | {rss_tvk / 1024:.1f} | {rss_tar / 1024:.1f} |")
 
 
+def file_system(folder):
+    """The type of the file system that holds folder, as findmnt names it."""
+    proc = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "--target", folder],
+                          capture_output=True, text=True)
+    return proc.stdout.strip() or "unknown file system"
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__)
@@ -180,24 +241,42 @@ def main():
     parser.add_argument("--small-kib", type=int, default=64)
     parser.add_argument("--small-count", type=int, default=200)
     parser.add_argument("--reps", type=int, default=7)
+    parser.add_argument("--window-job", default=None,
+                        help="bench/window_job, built with `cmake --build build --target "
+                             "window_job`: adds the window's rows")
+    parser.add_argument("--window-mib", type=int, default=1024,
+                        help="size of each of the two files of the window's rows")
+    parser.add_argument("--largest", action="store_true",
+                        help="add rows for one entry of 2 GiB less 1 byte (needs 9 GiB free)")
     parser.add_argument("--start-runs", type=int, default=300,
                         help="runs of the start-up row (hyperfine; 0 leaves it out)")
-    parser.add_argument("--dir", default=None, help="folder for the corpus (default: a temporary one)")
+    parser.add_argument("--folder", "--dir", dest="folder", default=None,
+                        help="folder to make the corpus in, on the file system to measure "
+                             "(default: the system's temporary folder)")
     args = parser.parse_args()
     tvk = os.path.abspath(args.tvk)
 
-    work = tempfile.mkdtemp(prefix="tvk-bench-", dir=args.dir)
+    work = tempfile.mkdtemp(prefix="tvk-bench-", dir=args.folder)
     try:
         large = make_corpus(os.path.join(work, "large"), args.large_count, args.large_mib * MIB)
         small = make_corpus(os.path.join(work, "small"), args.small_count, args.small_kib * 1024)
         pairs = (pairs_for("large", work, os.path.join(work, "large"), large, tvk) +
                  pairs_for("small", work, os.path.join(work, "small"), small, tvk))
+        if args.largest:
+            largest = make_corpus(os.path.join(work, "largest"), 1, 2 ** 31 - 1)
+            rows = {("largest: create new", "tar -b 2048 -cf"),
+                    ("largest: extract all", "tar -b 2048 -xf")}
+            pairs += pairs_for("largest", work, os.path.join(work, "largest"), largest, tvk, rows)
+        if args.window_job:
+            window = make_corpus(os.path.join(work, "window"), 2, args.window_mib * MIB)
+            pairs += window_pairs(work, os.path.join(work, "window"), window, tvk,
+                                  os.path.abspath(args.window_job))
         for rep in range(args.reps):
             for pair in pairs:
                 pair.once(rep)
         print(f"{time.strftime('%Y-%m-%d')}, {os.cpu_count()} cores, "
               f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') // (1024 ** 3)} GiB, "
-              f"{platform.system()} {platform.release()}; large: {args.large_count} x "
+              f"{platform.system()} {platform.release()}, {file_system(work)}; large: {args.large_count} x "
               f"{args.large_mib} MiB, small: {args.small_count} x {args.small_kib} KiB; "
               f"medians of {args.reps} interleaved runs, warm cache, sync before each run")
         print()

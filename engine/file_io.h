@@ -124,7 +124,10 @@ class Folder {
 // where the file system offers one; elsewhere it has a hidden name beside the
 // target, marked as the partial file (engine/partial_file.h), and removed
 // when it is not put in place. Every failure names `shown`, the target as the
-// user gave it.
+// user gave it. When a file stands at the target, the new file's data is on
+// stable storage before it takes the target's place, so that after a crash
+// the target holds either the old file or the whole new one; a new target is
+// not flushed.
 class Replacement {
  public:
   Replacement(const std::string& target, const std::string& shown);
@@ -144,8 +147,9 @@ class Replacement {
   // is left as a new file has it, except that a new file's ACL inherited
   // from its folder is dropped when the old file had none.
   void KeepAttributesOfTarget(bool with_special_bits = true);
-  // Closes the new file and puts it in the target's place; when the close
-  // fails, the target stays as it was.
+  // Flushes the new file's data when it replaces a file, closes it and puts
+  // it in the target's place; when the flush or the close fails, the target
+  // stays as it was.
   void Commit();
   // Puts the new file in the target's place as it is, whatever was written,
   // and closes it: a failing close is raised after that.
@@ -153,6 +157,7 @@ class Replacement {
 
  private:
   void Open();
+  void FlushIfReplacing();
   void GiveName();
   File file_;
   std::intptr_t folder_ = -1;  // POSIX: the folder the target is named in, or -1

@@ -381,6 +381,10 @@ void Replacement::KeepAttributesOfTarget(bool /*with_special_bits*/) {
 }
 
 void Replacement::Commit() {
+  // The data is on the disk before the new file takes the place of an
+  // existing one, so that a crash leaves that file as it was or wholly
+  // replaced. A new target, where nothing old is at stake, is not flushed.
+  if (Exists(target_) && !::FlushFileBuffers(AsHandle(file_.handle_))) RaiseLast(shown_);
   file_.Close();
   if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
     RaiseLast(shown_);
@@ -391,9 +395,14 @@ void Replacement::Commit() {
 void Replacement::CommitAsItIs() {
   std::exception_ptr close_failure;
   try {
-    file_.Close();
+    if (Exists(target_) && !::FlushFileBuffers(AsHandle(file_.handle_))) RaiseLast(shown_);
   } catch (const EInOutError&) {
     close_failure = std::current_exception();
+  }
+  try {
+    file_.Close();
+  } catch (const EInOutError&) {
+    if (!close_failure) close_failure = std::current_exception();
   }
   if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
     RaiseLast(shown_);
