@@ -203,7 +203,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, TvkStop, ::testing::ValuesIn(kStops),
 
 class TvkSizeLimit : public InScratchFolder {};
 
-TEST_F(TvkSizeLimit, FailsWithTheSystemsErrorNamingTheTarget) {
+// The data goes out in plain writes, and the one that crosses the file size
+// limit is cut short with no error: "Disk full", as for every write that
+// stores fewer bytes than asked.
+TEST_F(TvkSizeLimit, FailsNamingTheTargetAndLeavesItAsItWas) {
   WriteFile("big.bin", PatternBytes(100000, 9));
   WriteFile("old.tvk", "old content");
   const auto before = FolderContents(scratch_.path());
@@ -214,7 +217,7 @@ TEST_F(TvkSizeLimit, FailsWithTheSystemsErrorNamingTheTarget) {
         "/bin/sh", {"-c", std::string("ulimit -f 8 && exec \"$0\" create ") + target + " big.bin",
                     TVK_PROGRAM});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, std::string("tvk: ") + target + ": I/O error 27.\n");
+    EXPECT_EQ(result.err, std::string("tvk: ") + target + ": Disk full.\n");
     EXPECT_EQ(FolderContents(scratch_.path()), before);
   }
 }

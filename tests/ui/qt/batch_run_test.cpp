@@ -52,7 +52,7 @@ TEST_F(BatchRunTest, CancelInTheProgressDialogLeavesNothing) {
   QTimer watch;
   watch.setInterval(0);
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
+    ProgressDialog* dialog = ShownProgressDialog();
     if (dialog == nullptr || !dialog->isVisible()) return;
     shown = true;
     watch.stop();
