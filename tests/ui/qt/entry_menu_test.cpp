@@ -47,7 +47,8 @@ class EntryMenuTest : public FormTest {
   // A right-click at the point of the list's viewport; when the menu comes
   // up its items are recorded and the item `choose` is taken (none: the
   // menu is dismissed). False when no menu came up.
-  bool RightClickAt(const QPoint& at, const QString& choose = {}) {
+  bool RightClickAt(const QPoint& at, const QString& choose = {},
+                    QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse) {
     QListWidget* list = List();
     shown_items_.clear();
     bool shown = false;
@@ -70,7 +71,7 @@ class EntryMenuTest : public FormTest {
       }
     });
     watch.start(10);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QContextMenuEvent event(reason, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &event);
     return shown;
   }
@@ -116,6 +117,13 @@ TEST_F(EntryMenuTest, TheMenuComesOnlyOnEntriesOfAShownPackedFile) {
   // Empty space below the lines.
   const QRect last = List()->visualItemRect(List()->item(1));
   EXPECT_FALSE(RightClickAt(last.center() + QPoint(0, 3 * last.height())));
+  // The Menu key asks for the selected line's menu, wherever the pointer is.
+  ClickLine(0);
+  EXPECT_TRUE(RightClickAt(QPoint(1, 1) + last.bottomLeft() * 3, {}, QContextMenuEvent::Keyboard));
+  EXPECT_EQ(shown_items_, kEntryMenuItems);
+  EXPECT_EQ(window_->SelectedIndex(), 0);
+  List()->clearSelection();
+  EXPECT_FALSE(RightClickAt(last.center(), {}, QContextMenuEvent::Keyboard));
 
   // Collected lines are no entries.
   window_->form().Button2Click();
