@@ -189,6 +189,34 @@ std::string Tfrm_main::ListBox1StartDrag(int index,
   return folder + "/" + OutputNameOf(line);
 }
 
+bool Tfrm_main::IsEntryLine(int index) const {
+  return IsPackedFileShown() && index >= 0 && index < window_.LineCount();
+}
+
+std::string Tfrm_main::OpenEntryCopy(int index, const std::function<std::string()>& new_folder) {
+  if (!IsEntryLine(index)) return {};
+  const std::string line = window_.Line(index);
+  const std::string packed_path = packed_file_path_;
+  const std::string folder = new_folder();
+  RunJob([&](Job& job) { UnpackEntry(packed_path, index + 1, job.monitor(), folder); });
+  return folder + "/" + OutputNameOf(line);
+}
+
+void Tfrm_main::UnpackEntryTo(int index, const std::string& folder) {
+  // An empty folder would be the working directory, which these never touch.
+  if (!IsEntryLine(index) || folder.empty()) return;
+  const std::string packed_path = packed_file_path_;
+  RunJob([&](Job& job) { UnpackEntry(packed_path, index + 1, job.monitor(), folder); });
+  window_.ShowMessage("File extracted!");
+}
+
+void Tfrm_main::UnpackAllTo(const std::string& folder) {
+  if (!IsPackedFileShown() || folder.empty()) return;
+  const std::string packed_path = packed_file_path_;
+  RunJob([&](Job& job) { UnpackAll(packed_path, job.monitor(), folder); });
+  window_.ShowMessage("File extracted!");
+}
+
 void Tfrm_main::ReportEntryCount(std::uint8_t count) {
   window_.SetLabelCaption(CountCaption(count));
 }

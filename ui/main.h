@@ -91,6 +91,19 @@ class Tfrm_main : public ListingListener {
   // Empty when the line carries nothing.
   std::string ListBox1StartDrag(int index, const std::function<std::string()>& new_folder);
 
+  // The commands of an entry's context menu. Each one writes into the
+  // folder it is given and leaves the working directory and the list as
+  // they are; none does anything unless the line at `index` is an entry of
+  // a shown packed file (IsEntryLine).
+  bool IsEntryLine(int index) const;
+  // "Open": the entry unpacked alone into a fresh folder that `new_folder`
+  // makes; the path of the copy, or empty when the line is no entry.
+  std::string OpenEntryCopy(int index, const std::function<std::string()>& new_folder);
+  // "Unpack to...": the entry unpacked into `folder`.
+  void UnpackEntryTo(int index, const std::string& folder);
+  // "Unpack all to...": every entry unpacked into `folder`.
+  void UnpackAllTo(const std::string& folder);
+
   // A file chosen as in the open dialog (the dialog itself, or a drop).
   void OpenChosenFile(const std::string& path);
   // Several files chosen at once, opened in turn as if chosen one by one:

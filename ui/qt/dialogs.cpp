@@ -101,6 +101,18 @@ class QtDialogs final : public Dialogs {
     return chosen;
   }
 
+  std::optional<QString> RunFolderDialog(QWidget* owner, const QString& start_folder) override {
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!start_folder.isEmpty()) dialog.setDirectory(start_folder);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.front();
+  }
+
   void ShowMessage(QWidget* owner, const QString& text) override {
     QScreen* const screen_of_owner = ScreenOf(owner);
     MessageDialog dialog(owner, screen_of_owner);

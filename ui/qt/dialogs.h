@@ -33,6 +33,9 @@ class Dialogs {
   // save dialog gives one file.
   virtual std::optional<QStringList> RunFileDialog(QWidget* owner,
                                                    const FileDialogRequest& request) = 0;
+  // The chosen existing folder's full path, or nothing when the user
+  // cancels; `start_folder` is shown first when it is not empty.
+  virtual std::optional<QString> RunFolderDialog(QWidget* owner, const QString& start_folder) = 0;
   // Returns once the user has closed the message dialog.
   virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
   virtual void ShowError(QWidget* owner, const QString& text) = 0;

@@ -1,4 +1,4 @@
-// The copies that the window unpacks for drags out of it. They live under
+// The copies that the window unpacks for drags out of it and for "Open". They live under
 // the user's cache folder, where large user files belong ("/tmp" is memory
 // on many systems): one folder per running program, "drag-XXXXXX" inside
 // $XDG_CACHE_HOME/tarvok (~/.cache/tarvok without it), locked while that

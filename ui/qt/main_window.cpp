@@ -1,6 +1,7 @@
 #include "ui/qt/main_window.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -73,8 +74,9 @@ constexpr const char* kCloseShortcut = "Ctrl+Q";
 // the pointer when the button went down.
 class LineList final : public QListWidget {
  public:
-  LineList(QWidget* parent, std::function<void(int row)> start_drag)
-      : QListWidget(parent), start_drag_(std::move(start_drag)) {}
+  LineList(QWidget* parent, std::function<void(int row)> start_drag,
+           std::function<void(int row, const QPoint& global)> show_menu)
+      : QListWidget(parent), start_drag_(std::move(start_drag)), show_menu_(std::move(show_menu)) {}
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
@@ -82,9 +84,23 @@ class LineList final : public QListWidget {
     QListWidget::mousePressEvent(event);
   }
   void startDrag(Qt::DropActions) override { start_drag_(pressed_row_); }
+  // The menu of the line under the pointer, or of the selected line when
+  // the keyboard asks for it.
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    int row = indexAt(event->pos()).row();
+    QPoint global = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+      const QModelIndexList selected = selectionModel()->selectedIndexes();
+      row = selected.isEmpty() ? -1 : selected.front().row();
+      if (row >= 0) global = viewport()->mapToGlobal(visualRect(selected.front()).center());
+    }
+    event->accept();
+    show_menu_(row, global);
+  }
 
  private:
   std::function<void(int row)> start_drag_;
+  std::function<void(int row, const QPoint& global)> show_menu_;
   int pressed_row_ = -1;
 };
 
@@ -172,7 +188,9 @@ void MainWindow::BuildControls() {
         control = label_;
         break;
       case layout::Control::Kind::kList:
-        list_ = new LineList(this, [this](int row) { DragLine(row); });
+        list_ = new LineList(
+            this, [this](int row) { DragLine(row); },
+            [this](int row, const QPoint& global) { ShowEntryMenu(row, global); });
         list_->setAccessibleName("Files");
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
         list_->setSortingEnabled(false);

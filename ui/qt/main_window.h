@@ -7,11 +7,13 @@
 #include <QWidget>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/main.h"
 #include "ui/qt/dialogs.h"
+#include "ui/qt/entry_menu.h"
 
 class QLabel;
 class QListWidget;
@@ -43,6 +45,9 @@ class MainWindow final : public QWidget, public WindowPort {
   void RemoveDragCopies();
   // How long engine work runs before the progress dialog appears.
   void SetProgressDelay(std::chrono::milliseconds delay) { progress_delay_ = delay; }
+  // What "Open" asks to open a copy with; the desktop's default application
+  // unless set.
+  void SetDesktopOpener(DesktopOpener opener);
 
   int LineCount() const override;
   std::string Line(int index) const override;
@@ -86,6 +91,13 @@ class MainWindow final : public QWidget, public WindowPort {
   // A new empty folder for the file of one drag, inside the window's own
   // folder of drag copies.
   std::string NewDragFolder();
+  // The context menu of the list line at `row`, shown at the global point:
+  // only on an entry of a shown packed file, and never during a command
+  // (entry_menu.cpp).
+  void ShowEntryMenu(int row, const QPoint& global);
+  void OpenEntry(int row);
+  // The folder dialog of "Unpack to..." and "Unpack all to...".
+  std::optional<QString> ChooseUnpackFolder();
 
   ProcessInfo process_;
   std::unique_ptr<Dialogs> dialogs_;
@@ -96,6 +108,8 @@ class MainWindow final : public QWidget, public WindowPort {
   std::chrono::milliseconds progress_delay_{500};
   // Holds the files unpacked for drags until the window goes.
   std::unique_ptr<DragCopies> drag_copies_;
+  DesktopOpener open_with_desktop_;
+  QString last_unpack_folder_;
   Tfrm_main form_;
 };
 

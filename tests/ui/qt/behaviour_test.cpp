@@ -40,6 +40,10 @@ class ScriptDialogs final : public Dialogs {
     answers.pop_front();
     return answer;
   }
+  std::optional<QString> RunFolderDialog(QWidget*, const QString&) override {
+    script_->shown.push_back("folder");
+    return std::nullopt;
+  }
   void ShowMessage(QWidget*, const QString& text) override {
     script_->shown.push_back("message: " + text.toStdString());
   }

@@ -57,6 +57,10 @@ struct DialogScript {
   std::vector<FileDialogRequest> file_requests;
   std::vector<QString> messages;
   std::vector<QString> errors;
+  // Folder dialogs: their answers in turn (std::nullopt cancels) and the
+  // folders they started in.
+  std::deque<std::optional<QString>> folder_answers;
+  std::vector<QString> folder_starts;
   // Called while a message is shown, with its text.
   std::function<void(const QString&)> on_message;
 };
@@ -75,6 +79,16 @@ class ScriptedDialogs final : public Dialogs {
     script_->file_answers.pop_front();
     if (answer.cancelled) return std::nullopt;
     return answer.files;
+  }
+  std::optional<QString> RunFolderDialog(QWidget*, const QString& start_folder) override {
+    script_->folder_starts.push_back(start_folder);
+    if (script_->folder_answers.empty()) {
+      ADD_FAILURE() << "a folder dialog ran that the test did not expect";
+      return std::nullopt;
+    }
+    const std::optional<QString> answer = script_->folder_answers.front();
+    script_->folder_answers.pop_front();
+    return answer;
   }
   void ShowMessage(QWidget*, const QString& text) override {
     script_->messages.push_back(text);
