@@ -28,15 +28,15 @@ bool IsFileDrop(const FORMATETC* format) {
          format->dwAspect == DVASPECT_CONTENT;
 }
 
-// One file, in the one format that file targets read.
-class FileData final : public IDataObject {
+// The COM object of one interface `Interface`, counted from 1 and deleted
+// with its last reference.
+template <class Interface>
+class ComObject : public Interface {
  public:
-  explicit FileData(std::string path) : path_(std::move(path)) {}
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
     if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
-      *object = static_cast<IDataObject*>(this);
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, __uuidof(Interface))) {
+      *object = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -49,6 +49,19 @@ class FileData final : public IDataObject {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  virtual ~ComObject() = default;
+
+ private:
+  LONG references_ = 1;
+};
+
+// One file, in the one format that file targets read.
+class FileData final : public ComObject<IDataObject> {
+ public:
+  explicit FileData(std::string path) : path_(std::move(path)) {}
+
 
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (medium == nullptr) return E_POINTER;
@@ -83,30 +96,13 @@ class FileData final : public IDataObject {
   }
 
  private:
-  ~FileData() = default;
+  ~FileData() override = default;
   std::string path_;
-  LONG references_ = 1;
 };
 
 // The drag goes on while the left button is held; Esc cancels it.
-class DragSource final : public IDropSource {
+class DragSource final : public ComObject<IDropSource> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
-      *object = static_cast<IDropSource*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ::InterlockedIncrement(&references_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = ::InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape) return DRAGDROP_S_CANCEL;
     if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
@@ -117,8 +113,7 @@ class DragSource final : public IDropSource {
   }
 
  private:
-  ~DragSource() = default;
-  LONG references_ = 1;
+  ~DragSource() override = default;
 };
 
 }  // namespace
