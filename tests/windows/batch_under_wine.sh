@@ -2,7 +2,8 @@
 # The window program's batch commands under Wine, as Explorer starts them:
 # `tarvok.exe --extract-here FILE.tvk` and `tarvok.exe --pack FILE...` in the
 # files' folder. Checks the files they leave and their exit codes, and that a
-# damaged packed file shows the error box and leaves nothing behind.
+# damaged packed file shows the error box and leaves nothing behind, and that
+# Cancel in the progress window of a long Pack leaves no packed file.
 # Usage: batch_under_wine.sh BIN SCRATCH, with DISPLAY (an X server with no
 # window manager) and WINEPREFIX set; BIN holds tarvok.exe, tvk.exe and
 # window_probe.exe.
@@ -86,5 +87,27 @@ code=$?
 set -e
 expect_equal "exit code of a failed Extract here" 1 "$code"
 expect_equal "the folder after a failed Extract here" "$before" "$(contents "$scratch/work")"
+
+echo "-- Pack cancelled in its progress window"
+# Long enough work (a sparse GiB) gets the progress window after half a
+# second; Esc in it is its Cancel.
+mkdir -p "$scratch/big"
+truncate -s 1G "$scratch/big/big.bin"
+(cd "$scratch/big" && exec wine "$bin/tarvok.exe" --pack big.bin) &
+program_pid=$!
+progress=""
+for _ in $(seq 300); do
+  progress=$(xdotool search --name '^Tarvok$' 2>/dev/null | head -1) && [ -n "$progress" ] && break
+  sleep 0.1
+done
+[ -n "$progress" ] || fail "no progress window for a long Pack"
+xdotool mousemove --window "$progress" 5 5 key Escape
+set +e
+wait "$program_pid"
+code=$?
+set -e
+expect_equal "exit code of a cancelled Pack" 1 "$code"
+expect_equal "the folder after a cancelled Pack" "big.bin " "$(contents "$scratch/big")"
+rm -f "$scratch/big/big.bin"
 
 echo "-- batch commands passed"
