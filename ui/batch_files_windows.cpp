@@ -69,8 +69,8 @@ bool IsFolder(const std::string& path) {
 std::string Absolute(const std::string& path) {
   std::vector<char> buffer(MAX_PATH);
   for (;;) {
-    const DWORD length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
-                                            buffer.data(), nullptr);
+    const DWORD length =
+        ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
     if (length == 0) RaiseLast(path);
     if (length < buffer.size()) return std::string(buffer.data(), length);
     buffer.resize(length);
