@@ -2,8 +2,9 @@
 # Builds the Windows programs (build-windows/bin/tarvok.exe and tvk.exe) with
 # MinGW-w64 and tests them under Wine: the cross-built GoogleTest suites,
 # tvk.exe from the command line, the association in the registry (read back
-# with `wine reg query`), one run of the window in Xvfb driven by xdotool, and
-# the NSIS installer (build-windows/Tarvok-1.0.0.0-win64.exe), installed and
+# with `wine reg query`), one run of the window in Xvfb driven by xdotool, the
+# batch commands (--extract-here, --pack), and the NSIS
+# installer (build-windows/Tarvok-1.0.0.0-win64.exe), installed and
 # uninstalled silently.
 # Installs the cross compiler, Wine and its fonts, Xvfb and xdotool when they
 # are missing.
@@ -320,6 +321,10 @@ wait "$drop_pid" 2>/dev/null || true
 # Ctrl+Q closes the window, which ends the program with exit code 0.
 key ctrl+q
 wait "$program_pid" || fail "tarvok.exe ended with exit code $?"
+
+echo "== batch commands"
+# As Explorer starts them: Extract here and Pack, with no main window.
+tests/windows/batch_under_wine.sh "$bin" "$scratch/batch"
 
 echo "== installer"
 # CPack's NSIS generator (makensis) packs the installed programs.

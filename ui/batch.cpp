@@ -19,9 +19,7 @@ class EntryNames final : public ListingListener {
   std::vector<std::string> names;
 };
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
+using batch_files::Join;
 
 // Removes what a command made unless it was completed.
 class MadeUntilDone {
@@ -107,15 +105,11 @@ std::string FreeName(const std::string& stem, const std::string& suffix,
 }
 
 std::string FolderPartOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  return batch_files::FolderPartOf(path);
 }
 
 std::string FinalComponentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return batch_files::FinalComponentOf(path);
 }
 
 std::string ExtractFolderStem(const std::string& packed_path) {

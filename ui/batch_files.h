@@ -7,6 +7,13 @@
 
 namespace tarvok::ui::batch_files {
 
+// The folder part of a path ("." for a bare name; a root stays a root) and
+// its final component, split at the platform's folder separators.
+std::string FolderPartOf(const std::string& path);
+std::string FinalComponentOf(const std::string& path);
+// The path of `name` in `folder`.
+std::string Join(const std::string& folder, const std::string& name);
+
 // Whether anything (a file, a folder, a link) has the name.
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);

@@ -2,7 +2,9 @@
 #include "ui/batch.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <set>
 #include <string>
@@ -63,6 +65,31 @@ TEST(BatchNames, StemsOfTheNewFolderAndPackedFile) {
   EXPECT_EQ(PackTargetStem({"/a/README"}), "README");
   EXPECT_EQ(PackTargetStem({"/home/me/holiday/a.jpg", "/home/me/holiday/b.jpg"}), "holiday");
 }
+
+#ifdef _WIN32
+// Windows splits at "\", "/" and ":" (after a drive letter); a root keeps its
+// separator, and a name joins a folder with "\" unless the folder ends in one.
+TEST(BatchNames, WindowsFoldersAndNames) {
+  const struct {
+    std::string path, folder, name;
+  } cases[] = {
+      {"C:\\a\\p.tvk", "C:\\a", "p.tvk"},
+      {"C:\\p.tvk", "C:\\", "p.tvk"},
+      {"C:p.tvk", "C:", "p.tvk"},
+      {"\\p.tvk", "\\", "p.tvk"},
+      {"a/b\\c.txt", "a/b", "c.txt"},
+      {"p.tvk", ".", "p.tvk"},
+      {"\\\\server\\share\\p.tvk", "\\\\server\\share", "p.tvk"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FolderPartOf(c.path), c.folder) << c.path;
+    EXPECT_EQ(FinalComponentOf(c.path), c.name) << c.path;
+  }
+  EXPECT_EQ(ExtractFolderStem("C:\\a\\photos.tvk"), "photos");
+  EXPECT_EQ(PackTargetStem({"C:\\me\\holiday\\a.jpg", "C:\\me\\holiday\\b.jpg"}), "holiday");
+  EXPECT_EQ(PackTargetStem({"C:\\a.jpg", "C:\\b.jpg"}), "packed");
+}
+#endif
 
 class BatchTest : public tarvok::testing::InScratchFolder {
  protected:
@@ -132,6 +159,9 @@ TEST_F(BatchTest, FailedOrCancelledExtractionLeavesNothing) {
 }
 
 TEST_F(BatchTest, ExtractionIntoAFolderTheUserMayNotWrite) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no user to drop to from a test on Windows, nor a folder mode to lock";
+#else
   const std::string folder = scratch_.MakeFolder("locked").string();
   WriteFile(folder + "/p.tvk", kTwo);
   WriteFile(folder + "/q.tvk", kOne);
@@ -142,6 +172,7 @@ TEST_F(BatchTest, ExtractionIntoAFolderTheUserMayNotWrite) {
   }
   ::chmod(folder.c_str(), 0777);
   EXPECT_EQ(FolderContents(folder), (Contents{{"p.tvk", kTwo}, {"q.tvk", kOne}}));
+#endif
 }
 
 TEST_F(BatchTest, PackNamesTheNewPackedFileAfterItsFiles) {

@@ -1,5 +1,6 @@
 // The program entry on Windows: the main window, started with the command
-// line's arguments, and the event loop until it is closed.
+// line's arguments, and the event loop until it is closed; or, for
+// --extract-here and --pack, the batch command alone.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -7,8 +8,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ui/batch.h"
+#include "ui/win32/batch_run.h"
 #include "ui/win32/main_window.h"
 
 namespace {
@@ -28,7 +32,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&controls);
 
-  tarvok::ui::win32::MainWindow window(instance, Arguments());
+  tarvok::ui::StartOptions options = tarvok::ui::ParseStartOptions(Arguments());
+  if (options.command != tarvok::ui::StartCommand::kWindow) {
+    // A window program has no console to say more on.
+    if (options.files.empty()) return 2;
+    return tarvok::ui::win32::RunBatchCommand(options);
+  }
+  // --beside changes nothing here: Explorer starts a program in the folder
+  // of the document it opens.
+  tarvok::ui::win32::MainWindow window(instance, std::move(options.files));
   window.Create();
   window.Show(show_command);
 

@@ -30,7 +30,7 @@ class ProgressWindow {
 
   // Disables the owner and shows the window with the latest progress.
   void Open(const JobProgress& progress, ULONGLONG elapsed_ms) {
-    ::EnableWindow(owner_, FALSE);
+    if (owner_) ::EnableWindow(owner_, FALSE);
     Create();
     Show(progress, elapsed_ms);
   }
@@ -39,8 +39,10 @@ class ProgressWindow {
   // to another program's window.
   void Close() {
     if (!window_) return;
-    ::EnableWindow(owner_, TRUE);
-    ::SetActiveWindow(owner_);
+    if (owner_) {
+      ::EnableWindow(owner_, TRUE);
+      ::SetActiveWindow(owner_);
+    }
     ::DestroyWindow(window_);
     window_ = nullptr;
   }
@@ -97,8 +99,10 @@ class ProgressWindow {
     RECT frame{0, 0, scaled(320), scaled(110)};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     ::AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+    // Over its owner, or with none (a batch command) over the work area.
     RECT owner_box{};
-    ::GetWindowRect(owner_, &owner_box);
+    if (owner_ == nullptr || !::GetWindowRect(owner_, &owner_box))
+      ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &owner_box, 0);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     const HINSTANCE instance = ::GetModuleHandleA(nullptr);

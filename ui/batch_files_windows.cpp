@@ -1,0 +1,151 @@
+// The batch commands' file-system needs on Windows, through the ANSI file
+// functions. Paths split at "\", "/" and ":" as the engine reads them
+// (path_rules), so a double-byte character whose second byte is 0x5C stays
+// whole.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/file_io.h"
+#include "engine/path_rules.h"
+#include "ui/batch_files.h"
+
+namespace tarvok::ui::batch_files {
+namespace {
+
+[[noreturn]] void RaiseLast(const std::string& path) {
+  throw io::FolderFailure(static_cast<int>(::GetLastError()), path);
+}
+
+// A drive's root ("C:\") or the current drive's ("\"), which keep their
+// separator.
+bool IsRoot(const std::string& folder) {
+  return folder == "\\" || folder == "/" ||
+         (folder.size() == 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/'));
+}
+
+bool NotFound(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool NameTaken(DWORD error) {
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+}  // namespace
+
+std::string FolderPartOf(const std::string& path) {
+  const std::size_t start = path_rules::FinalComponentStart(path);
+  if (start == 0) return ".";
+  const std::string folder = path.substr(0, start);
+  // "C:" names the current folder of drive C, a root its drive's root.
+  if (folder.back() == ':' || IsRoot(folder)) return folder;
+  return folder.substr(0, start - 1);
+}
+
+std::string FinalComponentOf(const std::string& path) {
+  return path.substr(path_rules::FinalComponentStart(path));
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  // A folder that ends in a separator ("C:\", "C:") takes the name as it is.
+  if (folder.empty() || path_rules::FinalComponentStart(folder) == folder.size())
+    return folder + name;
+  return folder + "\\" + name;
+}
+
+bool Exists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+         !NotFound(::GetLastError());
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string Absolute(const std::string& path) {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) RaiseLast(path);
+    if (length < buffer.size()) return std::string(buffer.data(), length);
+    buffer.resize(length);
+  }
+}
+
+bool MakeNewFolder(const std::string& path) {
+  if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
+  if (NameTaken(::GetLastError())) return false;
+  RaiseLast(path);
+}
+
+bool MakeNewFile(const std::string& path) {
+  // CREATE_NEW claims the name only when nothing has it.
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (NameTaken(::GetLastError())) return false;
+    RaiseLast(path);
+  }
+  ::CloseHandle(file);
+  return true;
+}
+
+std::string MakeHiddenFolderIn(const std::string& folder) {
+  static unsigned long long counter = 0;
+  const unsigned long long seed = ::GetTickCount64() ^ (ULONGLONG{::GetCurrentProcessId()} << 32);
+  for (;;) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "%06llx", (seed + ++counter * 0x9E3779B9ULL) & 0xFFFFFF);
+    const std::string path = Join(folder, std::string(".tarvok-") + suffix);
+    if (::CreateDirectoryA(path.c_str(), nullptr)) {
+      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+      return path;
+    }
+    if (!NameTaken(::GetLastError())) RaiseLast(folder);
+  }
+}
+
+bool MoveToFreeName(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move never replaces what has the name.
+  if (::MoveFileExA(from.c_str(), to.c_str(), 0)) return true;
+  if (NameTaken(::GetLastError())) return false;
+  RaiseLast(to);
+}
+
+void RemoveQuietly(const std::string& path) noexcept {
+  const auto remove_file = [](const std::string& file) {
+    if (!::DeleteFileA(file.c_str()) && ::GetLastError() == ERROR_ACCESS_DENIED) {
+      // A read-only file is deleted once it is no longer read-only.
+      ::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::DeleteFileA(file.c_str());
+    }
+  };
+  try {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      remove_file(path);
+      return;
+    }
+    // The folder holds the files a command wrote, no folders.
+    WIN32_FIND_DATAA found;
+    const HANDLE search = ::FindFirstFileA(Join(path, "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) remove_file(Join(path, name));
+      } while (::FindNextFileA(search, &found));
+      ::FindClose(search);
+    }
+    ::RemoveDirectoryA(path.c_str());
+  } catch (...) {
+    // No memory left for a name: what stays is passed over.
+  }
+}
+
+}  // namespace tarvok::ui::batch_files

@@ -1,0 +1,115 @@
+#include "ui/win32/batch_run.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "engine/errors.h"
+#include "ui/job.h"
+#include "ui/win32/dialogs.h"
+#include "ui/win32/progress_window.h"
+
+namespace tarvok::ui::win32 {
+namespace {
+
+constexpr char kCallsClass[] = "TarvokBatchCalls";
+constexpr UINT kJobCallMessage = WM_APP + 1;
+
+using Call = std::function<void()>;
+
+// A message-only window of this thread that makes the calls the job sends.
+class MessageOnlyGui final : public GuiThread {
+ public:
+  MessageOnlyGui() {
+    static const bool registered = [] {
+      WNDCLASSEXA type{};
+      type.cbSize = sizeof type;
+      type.lpfnWndProc = Procedure;
+      type.hInstance = ::GetModuleHandleA(nullptr);
+      type.lpszClassName = kCallsClass;
+      return ::RegisterClassExA(&type) != 0;
+    }();
+    (void)registered;
+    window_ = ::CreateWindowExA(0, kCallsClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                ::GetModuleHandleA(nullptr), nullptr);
+  }
+  ~MessageOnlyGui() override {
+    // Calls still queued are dropped with their owners.
+    MSG message;
+    while (::PeekMessageA(&message, window_, kJobCallMessage, kJobCallMessage, PM_REMOVE))
+      delete reinterpret_cast<Call*>(message.lParam);
+    ::DestroyWindow(window_);
+  }
+  MessageOnlyGui(const MessageOnlyGui&) = delete;
+  MessageOnlyGui& operator=(const MessageOnlyGui&) = delete;
+
+  void PostToGuiThread(Call call) override {
+    auto owned = std::make_unique<Call>(std::move(call));
+    if (::PostMessageA(window_, kJobCallMessage, 0, reinterpret_cast<LPARAM>(owned.get())))
+      owned.release();
+  }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == kJobCallMessage) {
+      const std::unique_ptr<Call> call(reinterpret_cast<Call*>(l));
+      (*call)();
+      return 0;
+    }
+    return ::DefWindowProcA(window, message, w, l);
+  }
+
+  HWND window_ = nullptr;
+};
+
+// The window's face, Tahoma 8 pt, for the progress window.
+HFONT WindowFont() {
+  const HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  return ::CreateFontA(-::MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
+}
+
+}  // namespace
+
+int RunBatchCommand(const StartOptions& options) {
+  const HFONT font = WindowFont();
+  bool succeeded = false;
+  try {
+    try {
+      MessageOnlyGui gui;
+      Job job(gui, [&options](Job& self) {
+        if (options.command == StartCommand::kExtractHere) {
+          ExtractHere(options.files, self.monitor());
+        } else {
+          PackHere(options.files, self.monitor());
+        }
+      });
+      WaitWithProgress(nullptr, font, job);
+      const bool cancelled = job.cancel_requested();
+      job.Finish();
+      succeeded = !cancelled;
+    } catch (const EAbort&) {
+    } catch (const Exception& error) {
+      ShowErrorBox(error.message());
+    } catch (const std::bad_alloc&) {
+      ShowErrorBox("Out of memory");
+    } catch (const std::exception& error) {
+      ShowErrorBox(error.what());
+    } catch (...) {
+      ShowErrorBox("Unknown failure");
+    }
+  } catch (...) {
+    // The error box's text could not be made: no memory was left.
+    ::MessageBoxA(nullptr, "Out of memory.", kApplicationTitle, MB_OK | MB_ICONERROR);
+  }
+  if (font) ::DeleteObject(font);
+  return succeeded ? 0 : 1;
+}
+
+}  // namespace tarvok::ui::win32
