@@ -24,14 +24,16 @@ class ProgressTest : public FormTest {
     QString bytes;
   };
 
-  // Watches for the progress dialog at every turn of events; presses Cancel
-  // when it is up if `cancel` is set.
+  // Watches for the progress dialog at every turn of events; once it is up
+  // and shows the first progress (the dialog may come up before the job
+  // reports any), records it and presses Cancel if `cancel` is set.
   QTimer* Watch(Seen& seen, bool cancel) {
     auto* timer = new QTimer(window_.get());
     timer->setInterval(0);
     QObject::connect(timer, &QTimer::timeout, [&seen, cancel, timer] {
       auto* dialog = ShownProgressDialog();
       if (dialog == nullptr || !dialog->isVisible()) return;
+      if (dialog->findChild<QLabel*>("EntryName")->text().isEmpty()) return;
       seen.shown = true;
       seen.entry = dialog->findChild<QLabel*>("EntryName")->text();
       seen.bytes = dialog->findChild<QLabel*>("BytesDone")->text();
