@@ -500,7 +500,8 @@ void Replacement::KeepAttributesOfTarget(bool with_special_bits) {
 
 void Replacement::FlushIfReplacing() {
   struct stat existing {};
-  if (::fstatat(FolderHandle(folder_), target_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (::fstatat(FolderHandle(folder_), target_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
+    return;
   if (::fdatasync(static_cast<int>(file_.handle_)) != 0) Raise(errno, shown_);
 }
 

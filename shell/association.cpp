@@ -49,8 +49,7 @@ std::string Unregistrate(RegistryKeys& keys) {
     case DeleteResult::kRemoved:
       break;
   }
-  if (keys.DeleteKeyTree(kTypeKey) == DeleteResult::kFailed)
-    FailToRemove(keys, kTypeKey);
+  if (keys.DeleteKeyTree(kTypeKey) == DeleteResult::kFailed) FailToRemove(keys, kTypeKey);
   return "Files was unassociated!";
 }
 

@@ -360,14 +360,14 @@ TEST_F(PackFailure, ReplacingKeepsTheTargetsDacl) {
   const char* kSddl = "D:P(A;;FRFW;;;OW)(A;;FR;;;BU)";
   PSECURITY_DESCRIPTOR wanted = nullptr;
   ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(kSddl, SDDL_REVISION_1,
-                                                                    &wanted, nullptr));
+                                                                     &wanted, nullptr));
   BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
   ASSERT_TRUE(::GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted));
-  const DWORD set = ::SetNamedSecurityInfoA(
-      const_cast<char*>("old.tvk"), SE_FILE_OBJECT,
-      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
-      nullptr);
+  const DWORD set =
+      ::SetNamedSecurityInfoA(const_cast<char*>("old.tvk"), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
   ::LocalFree(wanted);
   if (set != ERROR_SUCCESS) GTEST_SKIP() << "this system keeps no DACL here (error " << set << ")";
   const std::string before = DaclOf("old.tvk");

@@ -73,9 +73,9 @@ TEST(DesktopEntryText, RunsTheProgramWithTheFile) {
   EXPECT_NE(entry.find("\nX-Tarvok-File-Version=0.1.1.10\n"), std::string::npos);
   EXPECT_NE(entry.find("\nX-Tarvok-Product-Version=1.0.0.0\n"), std::string::npos);
   EXPECT_EQ(DesktopEntryText("/x", std::nullopt).find("Icon="), std::string::npos);
-  EXPECT_NE(
-      DesktopEntryText("/100%/tarvok", std::nullopt).find("\nExec=env \"/100%%/tarvok\" --beside %f\n"),
-      std::string::npos);
+  EXPECT_NE(DesktopEntryText("/100%/tarvok", std::nullopt)
+                .find("\nExec=env \"/100%%/tarvok\" --beside %f\n"),
+            std::string::npos);
 }
 
 struct MimeAppsCase {

@@ -106,7 +106,8 @@ TEST(FileManagerFiles, EachFileFollowsItsFormat) {
       ADD_FAILURE() << "a file of no known file manager: " << path;
     }
   }
-  EXPECT_EQ(formats, (std::set<std::string>{"dolphin", "nemo", "file-manager-actions", "nautilus"}));
+  EXPECT_EQ(formats,
+            (std::set<std::string>{"dolphin", "nemo", "file-manager-actions", "nautilus"}));
 }
 
 TEST(FileManagerFiles, NameTheProgramAsEachFormatQuotesIt) {

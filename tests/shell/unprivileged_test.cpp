@@ -82,10 +82,9 @@ TEST_F(Unprivileged, UnregistrateThatCannotFinishRemovesNothing) {
         messages += std::string(" | failure: ") + failure.what();
       }
     }
-    const bool kept = test::ReadFile(registry.MimePackagePath()) &&
-                      test::ReadFile(registry.DesktopEntryPath()) &&
-                      test::ReadFile(registry.IconPath()) &&
-                      test::ReadFile(registry.KeyRecordPath());
+    const bool kept =
+        test::ReadFile(registry.MimePackagePath()) && test::ReadFile(registry.DesktopEntryPath()) &&
+        test::ReadFile(registry.IconPath()) && test::ReadFile(registry.KeyRecordPath());
     messages += kept ? " | kept" : " | lost";
     ::chmod(config.c_str(), 0755);
     return messages + " | " + Unregistrate(registry);
@@ -119,10 +118,12 @@ TEST_F(Unprivileged, RegistrationThatCannotBeRemovedIsAFailure) {
     ::chmod(packages.c_str(), 0755);
     return messages + " " + Unregistrate(registry);
   });
-  EXPECT_EQ(outcome, "Files was associated! failure: Failed to remove the registry key '.tvk': "
-                     "cannot change '" +
-                         packages + "/tarvok-registered.xml' (Permission denied) kept "
-                                    "Files was unassociated!");
+  EXPECT_EQ(outcome,
+            "Files was associated! failure: Failed to remove the registry key '.tvk': "
+            "cannot change '" +
+                packages +
+                "/tarvok-registered.xml' (Permission denied) kept "
+                "Files was unassociated!");
   EXPECT_FALSE(test::ReadFile(Registry().MimePackagePath()));
   EXPECT_FALSE(test::ReadFile(Registry().DesktopEntryPath()));
 }

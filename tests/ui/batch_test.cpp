@@ -138,7 +138,8 @@ TEST_F(BatchTest, EachPackedFileInTurn) {
   WriteFile(Path("two.tvk"), kTwo);
   // Relative paths count from the current folder.
   ExtractHere({"one.tvk", Path("two.tvk")});
-  EXPECT_EQ(Here(), (Contents{{"one.tvk", kOne}, {"two.tvk", kTwo}, {"a.txt", "abc"}, {"two/", ""}}));
+  EXPECT_EQ(Here(),
+            (Contents{{"one.tvk", kOne}, {"two.tvk", kTwo}, {"a.txt", "abc"}, {"two/", ""}}));
 }
 
 // A failure or a cancel part-way leaves nothing it made behind.

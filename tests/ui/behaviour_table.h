@@ -28,14 +28,22 @@ enum class Control { kOpen, kCreate, kCut, kList, kCutAll, kClear, kRegistrate, 
 
 inline const char* NameOf(Control control) {
   switch (control) {
-    case Control::kOpen: return "bt_open";
-    case Control::kCreate: return "bt_create";
-    case Control::kCut: return "bt_cut";
-    case Control::kList: return "ListBox1";
-    case Control::kCutAll: return "Button1";
-    case Control::kClear: return "Button2";
-    case Control::kRegistrate: return "Button3";
-    case Control::kUnregistrate: return "Button4";
+    case Control::kOpen:
+      return "bt_open";
+    case Control::kCreate:
+      return "bt_create";
+    case Control::kCut:
+      return "bt_cut";
+    case Control::kList:
+      return "ListBox1";
+    case Control::kCutAll:
+      return "Button1";
+    case Control::kClear:
+      return "Button2";
+    case Control::kRegistrate:
+      return "Button3";
+    case Control::kUnregistrate:
+      return "Button4";
   }
   return "?";
 }
@@ -45,10 +53,10 @@ enum class Key { kEnter, kSpace, kDelete, kTab, kShiftTab, kCtrlO, kCtrlS, kCtrl
 // One thing the user does, or one check on the way.
 struct Step {
   enum class Kind {
-    kAnswerOpen,   // the next open dialog accepts `files` (cancelled when empty)
-    kAnswerSave,   // the next save dialog accepts files[0] (cancelled when empty)
-    kClick,        // a mouse click on `control`
-    kClickLine,    // a click on list line `line`
+    kAnswerOpen,  // the next open dialog accepts `files` (cancelled when empty)
+    kAnswerSave,  // the next save dialog accepts files[0] (cancelled when empty)
+    kClick,       // a mouse click on `control`
+    kClickLine,   // a click on list line `line`
     kDoubleClickLine,
     kFocus,        // the focus put on `control`, as by the mouse
     kPress,        // `key` pressed on the focused control
@@ -69,16 +77,30 @@ inline Step AnswerOpen(std::vector<std::string> files) {
 inline Step AnswerSave(std::string file) {
   return {Step::Kind::kAnswerSave, {std::move(file)}};
 }
-inline Step CancelSave() { return {Step::Kind::kAnswerSave}; }
-inline Step Click(Control control) { return {Step::Kind::kClick, {}, control}; }
-inline Step ClickLine(int line) { return {Step::Kind::kClickLine, {}, Control::kList, line}; }
+inline Step CancelSave() {
+  return {Step::Kind::kAnswerSave};
+}
+inline Step Click(Control control) {
+  return {Step::Kind::kClick, {}, control};
+}
+inline Step ClickLine(int line) {
+  return {Step::Kind::kClickLine, {}, Control::kList, line};
+}
 inline Step DoubleClickLine(int line) {
   return {Step::Kind::kDoubleClickLine, {}, Control::kList, line};
 }
-inline Step Focus(Control control) { return {Step::Kind::kFocus, {}, control}; }
-inline Step Press(Key key) { return {Step::Kind::kPress, {}, Control::kOpen, -1, key}; }
-inline Step Drop(std::vector<std::string> files) { return {Step::Kind::kDrop, std::move(files)}; }
-inline Step ExpectFocus(Control control) { return {Step::Kind::kExpectFocus, {}, control}; }
+inline Step Focus(Control control) {
+  return {Step::Kind::kFocus, {}, control};
+}
+inline Step Press(Key key) {
+  return {Step::Kind::kPress, {}, Control::kOpen, -1, key};
+}
+inline Step Drop(std::vector<std::string> files) {
+  return {Step::Kind::kDrop, std::move(files)};
+}
+inline Step ExpectFocus(Control control) {
+  return {Step::Kind::kExpectFocus, {}, control};
+}
 
 // Clicks Open and accepts these files in the dialog.
 inline std::vector<Step> Open(std::vector<std::string> files) {
@@ -304,7 +326,8 @@ inline void MakeSamples(const fs::path& root) {
   for (const std::string& name : Numbered(0, 9))
     std::ofstream(root / name, std::ios::binary) << name;
   fs::create_directories(root / "packed");
-  PackList({NativePath(root, "a.txt"), NativePath(root, "b.txt")}, NativePath(root, "packed/ab.tvk"));
+  PackList({NativePath(root, "a.txt"), NativePath(root, "b.txt")},
+           NativePath(root, "packed/ab.tvk"));
 }
 
 class EntryNames final : public ListingListener {
@@ -328,16 +351,30 @@ inline void RunScenario(ViewDriver& view, const fs::path& root, const Scenario& 
     for (const Step& step : group) {
       SCOPED_TRACE("step " + std::to_string(++number));
       switch (step.kind) {
-        case Step::Kind::kAnswerOpen: view.AnswerOpen(paths(step.files)); break;
+        case Step::Kind::kAnswerOpen:
+          view.AnswerOpen(paths(step.files));
+          break;
         case Step::Kind::kAnswerSave:
           view.AnswerSave(step.files.front().empty() ? "" : NativePath(root, step.files.front()));
           break;
-        case Step::Kind::kClick: view.Click(step.control); break;
-        case Step::Kind::kClickLine: view.ClickLine(step.line); break;
-        case Step::Kind::kDoubleClickLine: view.DoubleClickLine(step.line); break;
-        case Step::Kind::kFocus: view.Focus(step.control); break;
-        case Step::Kind::kPress: view.Press(step.key); break;
-        case Step::Kind::kDrop: view.Drop(paths(step.files)); break;
+        case Step::Kind::kClick:
+          view.Click(step.control);
+          break;
+        case Step::Kind::kClickLine:
+          view.ClickLine(step.line);
+          break;
+        case Step::Kind::kDoubleClickLine:
+          view.DoubleClickLine(step.line);
+          break;
+        case Step::Kind::kFocus:
+          view.Focus(step.control);
+          break;
+        case Step::Kind::kPress:
+          view.Press(step.key);
+          break;
+        case Step::Kind::kDrop:
+          view.Drop(paths(step.files));
+          break;
         case Step::Kind::kExpectFocus:
           if (const std::optional<std::string> focused = view.Focused()) {
             EXPECT_EQ(*focused, NameOf(step.control));

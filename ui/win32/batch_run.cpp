@@ -80,34 +80,20 @@ HFONT WindowFont() {
 int RunBatchCommand(const StartOptions& options) {
   const HFONT font = WindowFont();
   bool succeeded = false;
-  try {
-    try {
-      MessageOnlyGui gui;
-      Job job(gui, [&options](Job& self) {
-        if (options.command == StartCommand::kExtractHere) {
-          ExtractHere(options.files, self.monitor());
-        } else {
-          PackHere(options.files, self.monitor());
-        }
-      });
-      WaitWithProgress(nullptr, font, job);
-      const bool cancelled = job.cancel_requested();
-      job.Finish();
-      succeeded = !cancelled;
-    } catch (const EAbort&) {
-    } catch (const Exception& error) {
-      ShowErrorBox(error.message());
-    } catch (const std::bad_alloc&) {
-      ShowErrorBox("Out of memory");
-    } catch (const std::exception& error) {
-      ShowErrorBox(error.what());
-    } catch (...) {
-      ShowErrorBox("Unknown failure");
-    }
-  } catch (...) {
-    // The error box's text could not be made: no memory was left.
-    ::MessageBoxA(nullptr, "Out of memory.", kApplicationTitle, MB_OK | MB_ICONERROR);
-  }
+  RunShowingFailures([&] {
+    MessageOnlyGui gui;
+    Job job(gui, [&options](Job& self) {
+      if (options.command == StartCommand::kExtractHere) {
+        ExtractHere(options.files, self.monitor());
+      } else {
+        PackHere(options.files, self.monitor());
+      }
+    });
+    WaitWithProgress(nullptr, font, job);
+    const bool cancelled = job.cancel_requested();
+    job.Finish();
+    succeeded = !cancelled;
+  });
   if (font) ::DeleteObject(font);
   return succeeded ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "engine/errors.h"
@@ -194,6 +196,26 @@ void ShowErrorBox(const std::string& message) {
   // The whole message, past any NUL byte, with no byte of it acting.
   const std::string text = ShownLine(ErrorBoxText(message));
   ::MessageBoxA(::GetActiveWindow(), text.c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
+}
+
+void RunShowingFailures(const std::function<void()>& handler) {
+  try {
+    try {
+      handler();
+    } catch (const EAbort&) {
+    } catch (const Exception& error) {
+      ShowErrorBox(error.message());
+    } catch (const std::bad_alloc&) {
+      ShowErrorBox("Out of memory");
+    } catch (const std::exception& error) {
+      ShowErrorBox(error.what());
+    } catch (...) {
+      ShowErrorBox("Unknown failure");
+    }
+  } catch (...) {
+    // The error box's text could not be made: no memory was left.
+    ::MessageBoxA(::GetActiveWindow(), "Out of memory.", kApplicationTitle, MB_OK | MB_ICONERROR);
+  }
 }
 
 }  // namespace tarvok::ui::win32

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ void ShowMessageDialog(HWND owner, const std::string& text);
 // The error box: the platform's message box with the error icon, owned by the
 // active window, the text as ErrorBoxText makes it.
 void ShowErrorBox(const std::string& message);
+
+// Runs `handler` and shows a failure that escapes it in the error box, as the
+// application's handler does: an EAbort silently. No exception leaves it.
+void RunShowingFailures(const std::function<void()>& handler);
 
 // Runs a modal loop for `dialog` with `owner` disabled until `*done` turns
 // true. A WM_QUIT met meanwhile is posted again for the main loop.

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "engine/errors.h"
-#include "ui/placement.h"
 #include "ui/layout.h"
+#include "ui/placement.h"
 #include "ui/win32/control_ids.h"
 #include "ui/win32/drag_out.h"
 #include "ui/win32/progress_window.h"
@@ -132,7 +132,8 @@ void MainWindow::Create() {
   // At its designed place where the whole frame, scaled for the screen's
   // dpi, fits on the work area there; else wholly on the work area.
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  const ScreenPoint place = PlaceFrame({layout::kWindowLeft, layout::kWindowTop}, width, height, WorkAreaAt(layout::kWindowLeft, layout::kWindowTop));
+  const ScreenPoint place = PlaceFrame({layout::kWindowLeft, layout::kWindowTop}, width, height,
+                                       WorkAreaAt(layout::kWindowLeft, layout::kWindowTop));
   window_ = ::CreateWindowExA(0, kWindowClass, kApplicationTitle, style, place.x, place.y, width,
                               height, nullptr, nullptr, instance_, this);
   CreateControls();
@@ -433,23 +434,7 @@ void MainWindow::Command(const std::function<void()>& handler) {
 
 // No exception crosses the window procedure into the system's code.
 void MainWindow::Guarded(const std::function<void()>& handler) {
-  try {
-    try {
-      handler();
-    } catch (const EAbort&) {
-    } catch (const Exception& error) {
-      ShowErrorBox(error.message());
-    } catch (const std::bad_alloc&) {
-      ShowErrorBox("Out of memory");
-    } catch (const std::exception& error) {
-      ShowErrorBox(error.what());
-    } catch (...) {
-      ShowErrorBox("Unknown failure");
-    }
-  } catch (...) {
-    // The error box's text could not be made: no memory was left.
-    ::MessageBoxA(::GetActiveWindow(), "Out of memory.", kApplicationTitle, MB_OK | MB_ICONERROR);
-  }
+  RunShowingFailures(handler);
 }
 
 int MainWindow::LineCount() const {
