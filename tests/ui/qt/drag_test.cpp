@@ -12,26 +12,8 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class DragTest : public FormTest {
+class DragTest : public SamplesAndCacheTest {
  protected:
-  void SetUp() override {
-    FormTest::SetUp();
-    fs::create_directories(root_ / "src");
-    fs::create_directories(root_ / "cache");
-    WriteFile(root_ / "src/a.txt", "alpha text\n");
-    WriteFile(root_ / "src/b.bin", std::string("\x00\x01\x5c\xff binary", 11));
-    // The user's cache folder, where the window keeps its drag copies.
-    had_cache_ = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
-    old_cache_ = qgetenv("XDG_CACHE_HOME");
-    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((root_ / "cache").string()));
-  }
-  void TearDown() override {
-    FormTest::TearDown();
-    if (had_cache_)
-      qputenv("XDG_CACHE_HOME", old_cache_);
-    else
-      qunsetenv("XDG_CACHE_HOME");
-  }
 
   // Press on the line, then move far enough to start a drag, and let go.
   void DragLine(int row) {
@@ -56,8 +38,6 @@ class DragTest : public FormTest {
   bool NoCopyFolders() { return !fs::exists(copies_) || fs::is_empty(copies_); }
 
   const fs::path copies_ = root_ / "cache/tarvok";
-  bool had_cache_ = false;
-  QByteArray old_cache_;
 };
 
 TEST_F(DragTest, AnEntryIsUnpackedIntoAPrivateFolderThatGoesWithTheWindow) {

@@ -13,25 +13,11 @@ namespace {
 
 const QStringList kEntryMenuItems = {"Open", "Unpack to\u2026", "Unpack all to\u2026"};
 
-class EntryMenuTest : public FormTest {
+class EntryMenuTest : public SamplesAndCacheTest {
  protected:
   void SetUp() override {
-    FormTest::SetUp();
-    fs::create_directories(root_ / "src");
+    SamplesAndCacheTest::SetUp();
     fs::create_directories(root_ / "dest");
-    fs::create_directories(root_ / "cache");
-    WriteFile(root_ / "src/a.txt", "alpha text\n");
-    WriteFile(root_ / "src/b.bin", std::string("\x00\x01\x5c\xff binary", 11));
-    had_cache_ = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
-    old_cache_ = qgetenv("XDG_CACHE_HOME");
-    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((root_ / "cache").string()));
-  }
-  void TearDown() override {
-    FormTest::TearDown();
-    if (had_cache_)
-      qputenv("XDG_CACHE_HOME", old_cache_);
-    else
-      qunsetenv("XDG_CACHE_HOME");
   }
 
   fs::path Pack() { return MakePacked(root_ / "src/pack.tvk", {root_ / "src/a.txt", root_ / "src/b.bin"}); }
@@ -100,8 +86,6 @@ class EntryMenuTest : public FormTest {
   QStringList shown_items_;
   std::vector<QUrl> opened_;
   bool desktop_opens_ = true;
-  bool had_cache_ = false;
-  QByteArray old_cache_;
 };
 
 TEST_F(EntryMenuTest, TheMenuComesOnlyOnEntriesOfAShownPackedFile) {

@@ -180,6 +180,33 @@ class FormTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window_;
 };
 
+// A window with two sample files in src/ and the user's cache folder, where
+// the window keeps its private copies, moved to cache/ in the test folder.
+class SamplesAndCacheTest : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    fs::create_directories(root_ / "src");
+    fs::create_directories(root_ / "cache");
+    WriteFile(root_ / "src/a.txt", "alpha text\n");
+    WriteFile(root_ / "src/b.bin", std::string("\x00\x01\x5c\xff binary", 11));
+    had_cache_ = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    old_cache_ = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((root_ / "cache").string()));
+  }
+  void TearDown() override {
+    FormTest::TearDown();
+    if (had_cache_)
+      qputenv("XDG_CACHE_HOME", old_cache_);
+    else
+      qunsetenv("XDG_CACHE_HOME");
+  }
+
+ private:
+  bool had_cache_ = false;
+  QByteArray old_cache_;
+};
+
 // The progress dialog on screen, or null.
 inline ProgressDialog* ShownProgressDialog() {
   for (QWidget* widget : QApplication::topLevelWidgets())
