@@ -14,7 +14,6 @@ namespace {
 
 class DragTest : public SamplesAndCacheTest {
  protected:
-
   // Press on the line, then move far enough to start a drag, and let go.
   void DragLine(int row) {
     QListWidget* list = List();
