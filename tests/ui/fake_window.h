@@ -89,9 +89,14 @@ class FakeWindow : public WindowPort {
     }
   }
 
+  // With cancel_jobs set, the worker's first call waits here until the job
+  // has been cancelled, so that the cancel always comes while work remains.
   void PostToGuiThread(std::function<void()> call) override {
     {
-      const std::lock_guard<std::mutex> lock(posted_mutex_);
+      std::unique_lock<std::mutex> lock(posted_mutex_);
+      if (cancel_jobs && std::this_thread::get_id() != gui_thread_) {
+        cancel_made_.wait(lock, [this] { return cancelled_job_; });
+      }
       posted_.push_back(std::move(call));
     }
     posted_ready_.notify_one();
@@ -105,7 +110,14 @@ class FakeWindow : public WindowPort {
     job.on_progress = [this](const JobProgress&) { ++reports; };
     bool stopped = false;
     job.on_stopped = [&stopped] { stopped = true; };
-    if (cancel_jobs) job.Cancel();
+    if (cancel_jobs) {
+      job.Cancel();
+      {
+        const std::lock_guard<std::mutex> lock(posted_mutex_);
+        cancelled_job_ = true;
+      }
+      cancel_made_.notify_all();
+    }
     if (during_job) during_job(job);
     while (!stopped) {
       std::unique_lock<std::mutex> lock(posted_mutex_);
@@ -114,6 +126,11 @@ class FakeWindow : public WindowPort {
       posted_.pop_front();
       lock.unlock();
       call();
+    }
+    {
+      // The next job waits for a cancel of its own.
+      const std::lock_guard<std::mutex> lock(posted_mutex_);
+      cancelled_job_ = false;
     }
     if (after_job) after_job();
   }
@@ -155,6 +172,8 @@ class FakeWindow : public WindowPort {
   std::mutex posted_mutex_;
   std::condition_variable posted_ready_;
   std::deque<std::function<void()>> posted_;
+  std::condition_variable cancel_made_;
+  bool cancelled_job_ = false;
 
   static bool Answer(std::deque<std::optional<std::string>>& answers, std::string& path) {
     if (answers.empty()) return false;
