@@ -18,18 +18,38 @@ done
 root=$(mktemp -d /tmp/tarvok-fm-XXXXXX)
 pids=()
 finish() {
+  local pid alive
   for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-  wait 2> /dev/null
+  # A process that has not ended on TERM within five seconds is killed.
+  for _ in $(seq 50); do
+    alive=
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2> /dev/null && alive=1; done
+    [[ -n $alive ]] || break
+    sleep 0.1
+  done
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2> /dev/null; done
   rm -rf "$root"
 }
 trap finish EXIT
+trap 'exit 1' HUP INT TERM
 fail() { echo "FAIL: $1"; exit 1; }
+# Each step is named in the output, so that a run cut short shows where.
+step() { echo "-- $1"; }
+# A batch command of the window program, offscreen: one that shows an error
+# box would wait for a click that never comes, so it has a minute.
+batch() {
+  QT_QPA_PLATFORM=offscreen timeout 60 "$tarvok" "$@"
+  local status=$?
+  [[ $status -ne 124 ]] || fail "tarvok $1 did not end (an error box?)"
+  return $status
+}
 
 export HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
 export XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$root/files" "$root/elsewhere"
 chmod 700 "$XDG_RUNTIME_DIR"
-"$tool" registrate "$tarvok" || fail "Registrate failed"
+step "Registrate"
+timeout 60 "$tool" registrate "$tarvok" || fail "Registrate failed"
 [[ -x $XDG_DATA_HOME/kio/servicemenus/tarvok-extract-here.desktop ]] ||
   fail "no Dolphin service menu for the user"
 
@@ -37,21 +57,20 @@ chmod 700 "$XDG_RUNTIME_DIR"
 cd "$root/files" || exit 1
 printf 'abc' > a.txt
 printf 'hello' > b.txt
-QT_QPA_PLATFORM=offscreen "$tarvok" --pack a.txt b.txt || fail "--pack failed"
+step "Pack with the batch command"
+batch --pack a.txt b.txt || fail "--pack failed"
 rm a.txt b.txt
 [[ -f files.tvk ]] || fail "no files.tvk"
 
-display=
-for number in $(seq 71 99); do
-  [[ -e /tmp/.X$number-lock ]] && continue
-  display=:$number
-  break
-done
-[[ -n $display ]] || skip "no free X display number"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+step "Xvfb and PCManFM"
+# The server picks a display number of its own, so parallel tests never meet.
+exec 3> "$root/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$root/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+exec 3>&-
+for _ in $(seq 300); do [[ -s $root/display ]] && break; sleep 0.1; done
+[[ -s $root/display ]] || fail "Xvfb did not start: $(cat "$root/xvfb.log")"
+export DISPLAY=":$(head -n1 "$root/display")"
 
 # PCManFM places a window with no window manager at the top left; its icon
 # view shows the folder's one file at the top left of the view.
@@ -85,11 +104,13 @@ click_command() {  # click_command WANTED OTHER UNDO
     wait_for "$1" || fail "the command did not run"
   fi
 }
+step "Extract here from the menu"
 click_command extracted packed 'rm "files (2).tvk"'
 [[ $(cat files/a.txt) == abc && $(cat files/b.txt) == hello ]] || fail "the entries differ"
 rm -r files
+step "Pack from the menu"
 click_command packed extracted 'rm -r files'
-QT_QPA_PLATFORM=offscreen "$tarvok" --extract-here "$root/files/files (2).tvk" ||
+batch --extract-here "$root/files/files (2).tvk" ||
   fail "the new packed file does not unpack"
 # One entry, files.tvk, whose name is taken: into the folder "files (2)".
 cmp -s "files (2)/files.tvk" files.tvk || fail "Pack made other data"
@@ -107,13 +128,16 @@ cwd_of_tarvok() {
 }
 # A double-click in the file manager (PCManFM itself starts programs in the
 # folder it shows).
+step "Double-click"
 xdotool mousemove 207 97 click --repeat 2 --delay 80 1
 [[ $(cwd_of_tarvok) == "$root/files" ]] || fail "PCManFM: Tarvok does not work beside the file"
 cd "$root/elsewhere" || exit 1
-gio open "$root/files/files.tvk" || fail "gio open failed"
+step "gio open"
+timeout 60 gio open "$root/files/files.tvk" || fail "gio open failed"
 [[ $(cwd_of_tarvok) == "$root/files" ]] || fail "gio open: Tarvok does not work beside the file"
 
-"$tool" unregistrate || fail "Unregistrate failed"
+step "Unregistrate"
+timeout 60 "$tool" unregistrate || fail "Unregistrate failed"
 for file in kio/servicemenus/tarvok-pack.desktop nemo/actions/tarvok-pack.nemo_action \
             file-manager/actions/tarvok-pack.desktop nautilus-python/extensions/tarvok_nautilus.py; do
   [[ ! -e $XDG_DATA_HOME/$file ]] || fail "Unregistrate left $file"
