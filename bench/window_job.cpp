@@ -44,6 +44,7 @@ class AnsweredDialogs final : public Dialogs {
     answers_.pop_front();
     return answer;
   }
+  std::optional<QString> RunFolderDialog(QWidget*, const QString&) override { return std::nullopt; }
   void ShowMessage(QWidget*, const QString& text) override {
     if (!ended_) ended_ = std::chrono::steady_clock::now();
     message_ = text;

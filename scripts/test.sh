@@ -12,6 +12,8 @@ jobs=$(nproc)
 echo "== build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOK_WERROR=ON >/dev/null
 cmake --build build
+# The benchmark's own programs are no part of the default build.
+cmake --build build --target window_job
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== build and test under sanitizers"
