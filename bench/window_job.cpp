@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
   bool progress_shown = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (qobject_cast<tarvok::ui::ProgressDialog*>(QApplication::activeModalWidget()))
-      progress_shown = true;
+    const auto* progress = window.findChild<tarvok::ui::ProgressDialog*>();
+    if (progress != nullptr && progress->isVisible()) progress_shown = true;
   });
   watch.start(10);
   const auto started = std::chrono::steady_clock::now();
