@@ -36,14 +36,22 @@ using namespace std::chrono_literals;
 
 int IdOf(Control control) {
   switch (control) {
-    case Control::kOpen: return IDC_BT_OPEN;
-    case Control::kCreate: return IDC_BT_CREATE;
-    case Control::kCut: return IDC_BT_CUT;
-    case Control::kList: return IDC_LISTBOX1;
-    case Control::kCutAll: return IDC_BUTTON1;
-    case Control::kClear: return IDC_BUTTON2;
-    case Control::kRegistrate: return IDC_BUTTON3;
-    case Control::kUnregistrate: return IDC_BUTTON4;
+    case Control::kOpen:
+      return IDC_BT_OPEN;
+    case Control::kCreate:
+      return IDC_BT_CREATE;
+    case Control::kCut:
+      return IDC_BT_CUT;
+    case Control::kList:
+      return IDC_LISTBOX1;
+    case Control::kCutAll:
+      return IDC_BUTTON1;
+    case Control::kClear:
+      return IDC_BUTTON2;
+    case Control::kRegistrate:
+      return IDC_BUTTON3;
+    case Control::kUnregistrate:
+      return IDC_BUTTON4;
   }
   return 0;
 }
@@ -283,14 +291,22 @@ class Win32Driver final : public ViewDriver {
     };
     const Stroke stroke = [key]() -> Stroke {
       switch (key) {
-        case Key::kEnter: return {VK_RETURN, 0};
-        case Key::kSpace: return {VK_SPACE, 0};
-        case Key::kDelete: return {VK_DELETE, 0};
-        case Key::kTab: return {VK_TAB, 0};
-        case Key::kShiftTab: return {VK_TAB, VK_SHIFT};
-        case Key::kCtrlO: return {'O', VK_CONTROL};
-        case Key::kCtrlS: return {'S', VK_CONTROL};
-        case Key::kCtrlE: return {'E', VK_CONTROL};
+        case Key::kEnter:
+          return {VK_RETURN, 0};
+        case Key::kSpace:
+          return {VK_SPACE, 0};
+        case Key::kDelete:
+          return {VK_DELETE, 0};
+        case Key::kTab:
+          return {VK_TAB, 0};
+        case Key::kShiftTab:
+          return {VK_TAB, VK_SHIFT};
+        case Key::kCtrlO:
+          return {'O', VK_CONTROL};
+        case Key::kCtrlS:
+          return {'S', VK_CONTROL};
+        case Key::kCtrlE:
+          return {'E', VK_CONTROL};
       }
       return {0, 0};
     }();
@@ -326,9 +342,9 @@ class Win32Driver final : public ViewDriver {
   std::vector<std::string> Shown() override { return user_.Shown(); }
   std::optional<std::string> Focused() override {
     const HWND focused = ::GetFocus();
-    for (const Control control : {Control::kOpen, Control::kCreate, Control::kCut, Control::kList,
-                                  Control::kCutAll, Control::kClear, Control::kRegistrate,
-                                  Control::kUnregistrate})
+    for (const Control control :
+         {Control::kOpen, Control::kCreate, Control::kCut, Control::kList, Control::kCutAll,
+          Control::kClear, Control::kRegistrate, Control::kUnregistrate})
       if (focused != nullptr && focused == Item(control)) return NameOf(control);
     return "(" + (focused ? ClassOf(focused) : std::string("none")) + ")";
   }
