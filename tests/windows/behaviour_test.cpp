@@ -828,5 +828,43 @@ TEST_F(Win32EntryMenu, NoMenuWhileACommandRuns) {
   EXPECT_FALSE(menu_during_command);
 }
 
+// The copies' folders: a sweep removes those of runs that have ended, and
+// nothing that a running program holds or that is no copies' folder.
+TEST(Win32EntryCopies, ASweepRemovesTheFoldersOfEndedRunsOnly) {
+  const tarvok::testing::ScratchFolder scratch;
+  const fs::path temp = scratch.path() / "Tarvok";
+  fs::create_directories(temp / "drag-ended/1");
+  std::ofstream(temp / "drag-ended/.lock") << "";
+  std::ofstream(temp / "drag-ended/1/copy.txt") << "copy";
+  win32::MakeReadOnly((temp / "drag-ended/1/copy.txt").string());
+  // Being made: no lock yet.
+  fs::create_directories(temp / "drag-new");
+  fs::create_directories(temp / "other/1");
+  std::ofstream(temp / "other/.lock") << "";
+  std::optional<win32::EntryCopies> held(std::in_place, temp.string());
+  const fs::path copy = fs::path(held->NewFolder()) / "held.txt";
+  std::ofstream(copy) << "held";
+
+  win32::RemoveStaleEntryCopies(temp.string());
+  EXPECT_FALSE(fs::exists(temp / "drag-ended"));
+  EXPECT_TRUE(fs::exists(temp / "drag-new"));
+  EXPECT_TRUE(fs::exists(temp / "other/1"));
+  EXPECT_EQ(tarvok::testing::ReadFile(copy), "held");
+
+  // A copy that another program has open stays when its window goes, and
+  // the first sweep after that program let go of it takes it.
+  const HANDLE open = ::CreateFileA(copy.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+  const fs::path folder = held->path();
+  held.reset();
+  EXPECT_TRUE(fs::exists(copy));
+  // A sweep meanwhile leaves it, and the folder stays sweepable.
+  win32::RemoveStaleEntryCopies(temp.string());
+  EXPECT_TRUE(fs::exists(copy));
+  ::CloseHandle(open);
+  win32::RemoveStaleEntryCopies(temp.string());
+  EXPECT_FALSE(fs::exists(folder));
+}
 }  // namespace
 }  // namespace tarvok::ui::behaviour

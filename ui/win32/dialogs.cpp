@@ -144,9 +144,11 @@ void RunModalLoop(HWND owner, HWND dialog, const bool* done) {
   }
 }
 
-// The Vista folder picker, IFileOpenDialog with FOS_PICKFOLDERS, rather than
-// SHBrowseForFolder: it is the one that Explorer users know, takes a typed
-// path, and Wine has it too, as the same dialog as its file dialogs.
+// The folder picker of Vista and later, IFileOpenDialog with
+// FOS_PICKFOLDERS, rather than SHBrowseForFolder's tree: it is the dialog
+// Explorer's users know, it takes a typed or pasted path, and MinGW-w64's
+// headers and Wine 8 both have it (Wine shows it as a "#32770" dialog with a
+// file-name box, which is how the tests answer it).
 std::optional<std::string> RunFolderDialog(HWND owner, const std::string& start_folder) {
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   struct ComKept {

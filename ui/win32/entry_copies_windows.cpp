@@ -21,30 +21,37 @@ void MakeFolder(const std::string& path) {
     ThrowIoError(::GetLastError(), path);
 }
 
-// Removes a folder with everything in it, read-only copies too; what cannot
-// go (a file another program has open) stays. Links are removed, never
-// followed.
-void RemoveTree(const std::string& path) {
+// Removes what a folder holds, read-only copies too, except the entry named
+// `keep`; what cannot go (a file another program has open) stays. Links
+// are removed, never followed. True when nothing but `keep` is left.
+bool RemoveContents(const std::string& path, const std::string& keep = {}) {
+  bool emptied = true;
   WIN32_FIND_DATAA found{};
   const HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string inner = path + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        ::SetFileAttributesA(inner.c_str(),
-                             found.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-          !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        RemoveTree(inner);
-      else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        ::RemoveDirectoryA(inner.c_str());
-      else
-        ::DeleteFileA(inner.c_str());
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
-  }
+  if (search == INVALID_HANDLE_VALUE) return true;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == ".." || name == keep) continue;
+    const std::string inner = path + "\\" + name;
+    const DWORD attributes = found.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+      ::SetFileAttributesA(inner.c_str(),
+                           attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    bool gone = false;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      gone = RemoveContents(inner) && ::RemoveDirectoryA(inner.c_str());
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+      gone = ::RemoveDirectoryA(inner.c_str());
+    else
+      gone = ::DeleteFileA(inner.c_str());
+    emptied = emptied && gone;
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  return emptied;
+}
+
+void RemoveTree(const std::string& path) {
+  RemoveContents(path);
   ::RemoveDirectoryA(path.c_str());
 }
 
@@ -71,9 +78,17 @@ void RemoveStaleEntryCopies(const std::string& temp_folder) {
   } while (::FindNextFileA(search, &found));
   ::FindClose(search);
   for (const std::string& folder : stale) {
-    // A held lock cannot be deleted; a folder without one is being made
-    // right now, never a stale one.
-    if (::DeleteFileA((folder + "\\" + kLockName).c_str())) RemoveTree(folder);
+    // A held lock cannot be opened (it is shared with no one), and this
+    // sweep holds it alike while it clears the folder. A folder without one
+    // is being made right now, never a stale one.
+    const std::string lock_path = folder + "\\" + kLockName;
+    const HANDLE lock = ::CreateFileA(lock_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (lock == INVALID_HANDLE_VALUE) continue;
+    const bool emptied = RemoveContents(folder, kLockName);
+    ::CloseHandle(lock);
+    // What another program still has open waits for a later sweep.
+    if (emptied && ::DeleteFileA(lock_path.c_str())) ::RemoveDirectoryA(folder.c_str());
   }
 }
 
@@ -107,9 +122,12 @@ EntryCopies::EntryCopies(const std::string& temp_folder) {
 }
 
 EntryCopies::~EntryCopies() {
-  // Let go of the lock first: it goes with the folder.
+  const bool emptied = RemoveContents(path_, kLockName);
   ::CloseHandle(static_cast<HANDLE>(lock_));
-  RemoveTree(path_);
+  // A copy that another program has open stays, and so does the lock, no
+  // longer held: the next sweep takes them.
+  if (emptied && ::DeleteFileA((path_ + "\\" + kLockName).c_str()))
+    ::RemoveDirectoryA(path_.c_str());
 }
 
 std::string EntryCopies::NewFolder() {
