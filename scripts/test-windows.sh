@@ -324,7 +324,7 @@ wait "$program_pid" || fail "tarvok.exe ended with exit code $?"
 
 echo "== the window's place at 96, 144 and 192 dpi"
 # On a screen of its own, where the designed place does not fit at 192 dpi.
-tests/windows/placement_under_wine.sh "$bin"
+tests/windows/placement_under_wine.sh "$build/wine-placement" "$bin"
 
 echo "== batch commands"
 # As Explorer starts them: Extract here and Pack, with no main window.

@@ -6,12 +6,15 @@
 # there, and the frame must lie wholly on the work area, moved the least way.
 # Wine takes the dpi from HKCU\Control Panel\Desktop, LogPixels, when its
 # session starts; a dpi that the programs do not see fails the test.
-# Usage: placement_under_wine.sh BIN (with tarvok.exe and window_probe.exe)
-# in the Wine prefix $WINEPREFIX, which it leaves at 96 dpi.
+# Usage: placement_under_wine.sh PREFIX BIN (with tarvok.exe and
+# window_probe.exe). The Wine prefix PREFIX is its own (made on the first
+# run): a change of dpi leaves traces in a prefix's registry.
 set -euo pipefail
-bin=$1
+mkdir -p "$1"
+prefix=$(cd "$1" && pwd)
+bin=$2
 width=1600 height=900
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 fail() {
   echo "FAILED: placement: $*" >&2
@@ -25,9 +28,6 @@ set_dpi() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 stop() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  set_dpi 96 || true
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
