@@ -3,7 +3,7 @@
 # MinGW-w64 and tests them under Wine: the cross-built GoogleTest suites,
 # tvk.exe from the command line, the association in the registry (read back
 # with `wine reg query`), one run of the window in Xvfb driven by xdotool, the
-# batch commands (--extract-here, --pack), and the NSIS
+# window's place on the screen at 96, 144 and 192 dpi, the batch commands (--extract-here, --pack), and the NSIS
 # installer (build-windows/Tarvok-1.0.0.0-win64.exe), installed and
 # uninstalled silently.
 # Installs the cross compiler, Wine and its fonts, Xvfb and xdotool when they
@@ -321,6 +321,10 @@ wait "$drop_pid" 2>/dev/null || true
 # Ctrl+Q closes the window, which ends the program with exit code 0.
 key ctrl+q
 wait "$program_pid" || fail "tarvok.exe ended with exit code $?"
+
+echo "== the window's place at 96, 144 and 192 dpi"
+# On a screen of its own, where the designed place does not fit at 192 dpi.
+tests/windows/placement_under_wine.sh "$build/wine-placement" "$bin"
 
 echo "== batch commands"
 # As Explorer starts them: Extract here and Pack, with no main window.

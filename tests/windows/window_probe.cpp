@@ -8,6 +8,9 @@
 // `window_probe focus` prints the designer name of the main window's control
 // that has the keyboard focus. `window_probe error` prints the text of the
 // error box (the platform's message box captioned "Tarvok").
+// `window_probe frame` prints the main window's frame on the screen, the work
+// area of the screen it is on, the dpi that this process sees (the same
+// Wine prefix's) and the designed top-left corner.
 // `window_probe message` prints the message
 // dialog's caption, text and whether it is centred on the screen. Exits 1
 // when the window is not there. `window_probe version EXE` prints the version
@@ -114,12 +117,12 @@ std::string HintOf(HWND window, HWND control) {
     if (owner == process && ::GetWindow(tooltip, GW_OWNER) == window) break;
   }
   if (tooltip == nullptr) return "(no tooltip window)";
-  const HANDLE target = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
-                                      FALSE, process);
+  const HANDLE target =
+      ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
   if (target == nullptr) return "(process not readable)";
   constexpr SIZE_T kText = 1024;
-  auto* remote = static_cast<char*>(::VirtualAllocEx(target, nullptr, sizeof(TTTOOLINFOA) + kText,
-                                                     MEM_COMMIT, PAGE_READWRITE));
+  auto* remote = static_cast<char*>(
+      ::VirtualAllocEx(target, nullptr, sizeof(TTTOOLINFOA) + kText, MEM_COMMIT, PAGE_READWRITE));
   TTTOOLINFOA tool{};
   tool.cbSize = TTTOOLINFOA_V1_SIZE;
   tool.hwnd = window;
@@ -168,7 +171,7 @@ int ProbeLayout() {
     ::MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&box), 2);
     const char* kind = c.kind == layout::Control::Kind::kButton ? "Button"
                        : c.kind == layout::Control::Kind::kList ? "ListBox"
-                                                                 : "Static";
+                                                                : "Static";
     differ(std::string(c.name) + " class", kind, ClassOf(control));
     // The label's width is its caption's, drawn in its font.
     const bool label = c.kind == layout::Control::Kind::kLabel;
@@ -243,6 +246,27 @@ int ProbeMessage() {
   return 0;
 }
 
+int ProbeFrame() {
+  const HWND window = ::FindWindowA("Tfrm_main", tarvok::ui::layout::kCaption);
+  if (window == nullptr || !::IsWindowVisible(window)) return 1;
+  RECT frame{};
+  ::GetWindowRect(window, &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoA(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return 1;
+  const RECT& work = monitor.rcWork;
+  const HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  std::printf("frame %ld %ld %ld %ld\n", frame.left, frame.top, frame.right - frame.left,
+              frame.bottom - frame.top);
+  std::printf("work %ld %ld %ld %ld\n", work.left, work.top, work.right - work.left,
+              work.bottom - work.top);
+  std::printf("dpi %d\n", dpi);
+  std::printf("designed %d %d\n", tarvok::ui::layout::kWindowLeft, tarvok::ui::layout::kWindowTop);
+  return 0;
+}
+
 int ProbeVersion(const char* exe) {
   DWORD ignored = 0;
   const DWORD size = ::GetFileVersionInfoSizeA(exe, &ignored);
@@ -277,7 +301,8 @@ int main(int argc, char** argv) {
   if (what == "focus") return ProbeFocus();
   if (what == "error") return ProbeError();
   if (what == "message") return ProbeMessage();
+  if (what == "frame") return ProbeFrame();
   if (what == "version" && argc > 2) return ProbeVersion(argv[2]);
-  std::fputs("usage: window_probe main|layout|focus|error|message|version EXE\n", stderr);
+  std::fputs("usage: window_probe main|layout|focus|error|message|frame|version EXE\n", stderr);
   return 2;
 }

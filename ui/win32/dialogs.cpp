@@ -1,6 +1,8 @@
 #include "ui/win32/dialogs.h"
 
 #include <commdlg.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <exception>
@@ -140,6 +142,65 @@ void RunModalLoop(HWND owner, HWND dialog, const bool* done) {
     ::EnableWindow(owner, TRUE);
     ::SetActiveWindow(owner);
   }
+}
+
+// The folder picker of Vista and later, IFileOpenDialog with
+// FOS_PICKFOLDERS, rather than SHBrowseForFolder's tree: it is the dialog
+// Explorer's users know, it takes a typed or pasted path, and MinGW-w64's
+// headers and Wine 8 both have it (Wine shows it as a "#32770" dialog with a
+// file-name box, which is how the tests answer it).
+std::optional<std::string> RunFolderDialog(HWND owner, const std::string& start_folder) {
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  struct ComKept {
+    HRESULT result;
+    ~ComKept() {
+      if (SUCCEEDED(result)) ::CoUninitialize();
+    }
+  } com_kept{com};
+  IFileOpenDialog* dialog = nullptr;
+  HRESULT result = ::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_PPV_ARGS(&dialog));
+  if (FAILED(result)) throw Exception("Can't show the folder dialog");
+  struct Released {
+    IUnknown* object;
+    ~Released() {
+      if (object) object->Release();
+    }
+  } dialog_kept{dialog};
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog->GetOptions(&options);
+  dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
+                     FOS_NOCHANGEDIR);
+  if (!start_folder.empty()) {
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, start_folder.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, start_folder.c_str(), -1, wide.data(), length);
+    IShellItem* start = nullptr;
+    if (SUCCEEDED(::SHCreateItemFromParsingName(wide.c_str(), nullptr, IID_PPV_ARGS(&start)))) {
+      dialog->SetFolder(start);
+      start->Release();
+    }
+  }
+  result = dialog->Show(owner);
+  if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::nullopt;
+  if (FAILED(result)) throw Exception("Can't show the folder dialog");
+  IShellItem* chosen = nullptr;
+  if (FAILED(dialog->GetResult(&chosen))) return std::nullopt;
+  const Released chosen_kept{chosen};
+  wchar_t* name = nullptr;
+  if (FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &name))) return std::nullopt;
+  BOOL lossy = FALSE;
+  const int length =
+      ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, nullptr, 0, nullptr, &lossy);
+  std::string folder(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, folder.data(), length, nullptr,
+                        nullptr);
+  ::CoTaskMemFree(name);
+  folder.resize(std::char_traits<char>::length(folder.c_str()));
+  if (lossy || folder.empty())
+    throw EInOutError("I/O error " + std::to_string(ERROR_NO_UNICODE_TRANSLATION),
+                      ERROR_NO_UNICODE_TRANSLATION, folder);
+  return folder;
 }
 
 void ShowMessageDialog(HWND owner, const std::string& text) {

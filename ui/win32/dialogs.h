@@ -1,10 +1,11 @@
-// The window's modal dialogs on Win32: the open and save dialogs, the message
-// dialog and the error box.
+// The window's modal dialogs on Win32: the open and save dialogs, the folder
+// dialog, the message dialog and the error box.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ class FileDialog {
   Kind kind_;
   std::string last_path_;
 };
+
+// The folder dialog of "Unpack to..." and "Unpack all to...": the system's
+// folder picker, starting in `start_folder`. The chosen folder's full path,
+// or nothing when the user cancels. A folder whose name the system's ANSI
+// code page cannot spell fails as EInOutError.
+std::optional<std::string> RunFolderDialog(HWND owner, const std::string& start_folder);
 
 // The message dialog: centred on the screen, captioned with the application
 // title, no icon, the text word-wrapped at half the screen's width, and one

@@ -65,6 +65,25 @@ bool NoModifierDown() {
          ::GetKeyState(VK_SHIFT) >= 0;
 }
 
+// The full path of a file, in Windows' own form.
+std::string FullPathOf(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  char full[MAX_PATH * 2];
+  const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (length > 0 && length < sizeof full) path.assign(full, length);
+  return path;
+}
+
+// A stroke of the Menu key, or of F10 with Shift alone held.
+bool IsMenuKey(const MSG& message) {
+  const UINT kind = message.message;
+  if (kind != WM_KEYDOWN && kind != WM_KEYUP && kind != WM_SYSKEYDOWN && kind != WM_SYSKEYUP)
+    return false;
+  if (message.wParam == VK_APPS) return true;
+  return message.wParam == VK_F10 && ::GetKeyState(VK_SHIFT) < 0 &&
+         ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0;
+}
+
 std::string ModulePath() {
   std::string path(MAX_PATH, '\0');
   for (;;) {
@@ -90,10 +109,7 @@ MainWindow::MainWindow(HINSTANCE instance, std::vector<std::string> arguments)
 
 MainWindow::~MainWindow() {
   if (window_) ::DestroyWindow(window_);
-  if (!drag_root_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(drag_root_, ignored);
-  }
+  copies_.reset();
   if (font_) ::DeleteObject(font_);
   if (shortcuts_) ::DestroyAcceleratorTable(shortcuts_);
 }
@@ -247,34 +263,86 @@ void MainWindow::DragSelectedLine() {
   const int row = SelectedIndex();
   if (row < 0 || form_.IsBusy()) return;
   Command([&] {
-    std::string path = form_.ListBox1StartDrag(row, [this] { return NewDragFolder(); });
+    const std::string path = form_.ListBox1StartDrag(row, [this] { return NewDragFolder(); });
     if (path.empty()) return;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    char full[MAX_PATH * 2];
-    const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    if (length > 0 && length < sizeof full) path.assign(full, length);
-    DragFileOut(path);
+    DragFileOut(FullPathOf(path));
   });
 }
 
 std::string MainWindow::NewDragFolder() {
-  const auto make = [](const std::string& folder) {
-    if (::CreateDirectoryA(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
-      return;
-    const int code = static_cast<int>(::GetLastError());
-    throw EInOutError("I/O error " + std::to_string(code), code, folder);
-  };
-  if (drag_root_.empty()) {
-    char temp[MAX_PATH + 1];
-    const DWORD length = ::GetTempPathA(sizeof temp, temp);
-    const std::string root = std::string(temp, length > 0 && length < sizeof temp ? length : 0) +
-                             "tarvok-" + std::to_string(::GetCurrentProcessId());
-    make(root);
-    drag_root_ = root;
+  if (!copies_) {
+    const std::string temp = TarvokTempFolder();
+    // The copies of earlier runs that another program kept open then.
+    RemoveStaleEntryCopies(temp);
+    copies_ = std::make_unique<EntryCopies>(temp);
   }
-  const std::string folder = drag_root_ + "\\" + std::to_string(++drags_);
-  make(folder);
+  return copies_->NewFolder();
+}
+
+void MainWindow::ShowEntryMenu(POINT at) {
+  if (form_.IsBusy()) return;
+  int row = -1;
+  if (at.x == -1 && at.y == -1) {
+    row = SelectedIndex();
+    // Below the line's left end, as the Menu key shows it.
+    RECT box{};
+    if (::SendMessageA(list_, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&box)) == LB_ERR)
+      return;
+    at = {box.left, box.bottom};
+    ::ClientToScreen(list_, &at);
+  } else {
+    POINT inside = at;
+    ::ScreenToClient(list_, &inside);
+    const LRESULT hit = ::SendMessageA(list_, LB_ITEMFROMPOINT, 0, MAKELPARAM(inside.x, inside.y));
+    // The high word is set when the point is on no line (below the last one).
+    if (HIWORD(hit) != 0) return;
+    row = LOWORD(hit);
+  }
+  if (!form_.IsEntryLine(row)) return;
+  ::SendMessageA(list_, LB_SETCURSEL, row, 0);
+  const HMENU menu = ::CreatePopupMenu();
+  ::AppendMenuW(menu, MF_STRING, IDM_ENTRY_OPEN, kOpenEntryCaption);
+  ::AppendMenuW(menu, MF_STRING, IDM_ENTRY_UNPACK_TO, kUnpackEntryToCaption);
+  ::AppendMenuW(menu, MF_STRING, IDM_ENTRY_UNPACK_ALL_TO, kUnpackAllToCaption);
+  // The chosen item comes as WM_COMMAND, once the menu has gone.
+  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, window_,
+                   nullptr);
+  ::DestroyMenu(menu);
+}
+
+std::optional<std::string> MainWindow::ChooseUnpackFolder() {
+  std::string start = last_unpack_folder_;
+  if (start.empty()) {
+    const std::string packed = FullPathOf(form_.PackedFilePath());
+    start = packed.substr(0, packed.find_last_of('\\') + 1);
+  }
+  const FocusKept focus;
+  std::optional<std::string> folder = RunFolderDialog(window_, start);
+  if (folder && !folder->empty()) last_unpack_folder_ = *folder;
   return folder;
+}
+
+void MainWindow::OpenEntry(int row) {
+  std::string folder;
+  bool made = false;
+  Command([&] {
+    const std::string copy = form_.OpenEntryCopy(row, [&] { return folder = NewDragFolder(); });
+    if (copy.empty()) return;
+    made = true;
+    const std::string path = FullPathOf(copy);
+    MakeReadOnly(path);
+    // The copy's own folder as the program's working folder, as Explorer
+    // starts a program.
+    const std::string where = path.substr(0, path.find_last_of('\\'));
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteA(window_, nullptr, path.c_str(), nullptr, where.c_str(), SW_SHOWNORMAL));
+    if (result <= 32) throw Exception(kNoOpenerMessage);
+  });
+  // A failed unpacking leaves no copy behind.
+  if (!made && !folder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
@@ -288,6 +356,10 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
       (*call)();
       return 0;
     }
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(w) != list_) break;
+      ShowEntryMenu(POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+      return 0;
     case WM_DROPFILES:
       Guarded([&] { OnDropFiles(reinterpret_cast<HDROP>(w)); });
       return 0;
@@ -324,6 +396,13 @@ bool MainWindow::TranslateKey(MSG& message) {
   if (window_ == nullptr || (message.hwnd != window_ && !::IsChild(window_, message.hwnd)))
     return false;
   if (shortcuts_ != nullptr && ::TranslateAcceleratorA(window_, shortcuts_, &message)) return true;
+  // The Menu key and Shift+F10 on the list: the selected line's menu. Both
+  // strokes are taken here, so that the system makes no second menu of them.
+  if (message.hwnd == list_ && IsMenuKey(message)) {
+    if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
+      ::SendMessageA(window_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list_), MAKELPARAM(-1, -1));
+    return true;
+  }
   if (message.message != WM_KEYDOWN || form_.IsBusy() || !NoModifierDown()) return false;
   const auto key = message.wParam;
   if (message.hwnd == list_) {
@@ -369,6 +448,25 @@ void MainWindow::OnCommand(int id, int code) {
       break;
     case IDM_CLOSE:
       ::PostMessageA(window_, WM_CLOSE, 0, 0);
+      break;
+    case IDM_ENTRY_OPEN:
+      OpenEntry(SelectedIndex());
+      break;
+    case IDM_ENTRY_UNPACK_TO: {
+      const int row = SelectedIndex();
+      if (!form_.IsEntryLine(row)) break;
+      Command([&] {
+        if (const std::optional<std::string> folder = ChooseUnpackFolder())
+          form_.UnpackEntryTo(row, *folder);
+      });
+      break;
+    }
+    case IDM_ENTRY_UNPACK_ALL_TO:
+      if (!form_.IsEntryLine(SelectedIndex())) break;
+      Command([&] {
+        if (const std::optional<std::string> folder = ChooseUnpackFolder())
+          form_.UnpackAllTo(*folder);
+      });
       break;
     case IDC_BT_OPEN:
       if (code == BN_CLICKED) Command([this] { form_.bt_openClick(); });

@@ -12,8 +12,17 @@
 
 #include "ui/main.h"
 #include "ui/win32/dialogs.h"
+#include "ui/win32/entry_copies.h"
 
 namespace tarvok::ui::win32 {
+
+// The captions of the context menu of an entry.
+inline constexpr const wchar_t* kOpenEntryCaption = L"Open";
+inline constexpr const wchar_t* kUnpackEntryToCaption = L"Unpack to\u2026";
+inline constexpr const wchar_t* kUnpackAllToCaption = L"Unpack all to\u2026";
+
+// The failure of an "Open" that the system refused (ShellExecute).
+inline constexpr const char* kNoOpenerMessage = "The system cannot open this file";
 
 class MainWindow final : public WindowPort {
  public:
@@ -56,14 +65,27 @@ class MainWindow final : public WindowPort {
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
   // ListBox1's own messages first: a press of the button followed by a move
   // beyond the drag distance drags the selected line out.
-  static LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM w, LPARAM l,
-                                        UINT_PTR id, DWORD_PTR self);
+  static LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM w, LPARAM l, UINT_PTR id,
+                                        DWORD_PTR self);
   // Drags the selected line out as the file it carries (Tfrm_main's
   // ListBox1StartDrag), one command; a failed unpacking starts no drag.
   void DragSelectedLine();
-  // A new empty folder for one drag's file, in the window's own temporary
-  // folder, which goes with the window.
+  // A new empty folder for one drag's or one "Open"'s file, in the
+  // window's own folder of copies (entry_copies.h), which goes with the
+  // window.
   std::string NewDragFolder();
+  // The context menu of the list line at the screen point `at`, or of the
+  // selected line when `at` is (-1, -1) (the Menu key, Shift+F10): only on
+  // an entry of a shown packed file, and only while no command runs. It
+  // selects its line; its commands come back as WM_COMMAND and act on the
+  // selected line.
+  void ShowEntryMenu(POINT at);
+  // "Open": the selected entry unpacked alone into a fresh folder and opened
+  // read-only with the system's default program for it.
+  void OpenEntry(int row);
+  // The folder dialog of the unpack commands: it starts in the packed
+  // file's folder, later in the folder chosen last.
+  std::optional<std::string> ChooseUnpackFolder();
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
   void CreateControls();
   HWND AddControl(const char* kind, const char* caption, DWORD style, int id, int left, int top,
@@ -91,8 +113,8 @@ class MainWindow final : public WindowPort {
   HWND last_focus_ = nullptr;
   // Where the button went down on the list, while it may become a drag.
   std::optional<POINT> press_;
-  std::string drag_root_;
-  int drags_ = 0;
+  std::unique_ptr<EntryCopies> copies_;
+  std::string last_unpack_folder_;
   HFONT font_ = nullptr;
   HACCEL shortcuts_ = nullptr;
   int dpi_ = 96;

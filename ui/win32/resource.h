@@ -22,3 +22,8 @@
 #define IDM_CREATE 202
 #define IDM_CUT_ALL 203
 #define IDM_CLOSE 204
+
+// Commands of the context menu of an entry of a shown packed file.
+#define IDM_ENTRY_OPEN 211
+#define IDM_ENTRY_UNPACK_TO 212
+#define IDM_ENTRY_UNPACK_ALL_TO 213
