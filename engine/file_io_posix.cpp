@@ -589,6 +589,10 @@ void RaiseRefusedRead(const std::string& path) {
   Raise(EINVAL, path);
 }
 
+EInOutError FileFailure(int code, const std::string& path) {
+  return FailureOf(code, path);
+}
+
 EInOutError FolderFailure(int code, const std::string& path) {
   // A missing folder is a folder on the path that does not exist.
   if (code == ENOENT) return EInOutError("Invalid filename", code, path);
