@@ -110,35 +110,30 @@ void ExpectShownWithCause(const ERegistryException& failure, const std::string& 
   EXPECT_GT(shown.size(), message.size() + 2 + tail.size()) << "no words for the code: " << shown;
 }
 
-// A key at `path` whose empty access list lets nobody open or
-// remove it, until the fixture opens it up again through the handle it was
-// made with.
-class LockedKey {
+// A subkey below `parent` that the ANSI functions cannot name: its name is
+// 256 characters long, which Wine takes while RegEnumKeyExA has room for 255
+// (and Windows refuses). So Unregistrate cannot reach it, and RegDeleteKeyA
+// refuses the parent that still holds it. Removed again through the wide
+// functions.
+class UnreachableSubkey {
  public:
-  explicit LockedKey(const std::string& path) {
-    EXPECT_EQ(::RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                nullptr, &key_, nullptr),
-              ERROR_SUCCESS);
-    SECURITY_DESCRIPTOR descriptor;
-    ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-    ::InitializeAcl(&empty_, sizeof empty_, ACL_REVISION);
-    ::SetSecurityDescriptorDacl(&descriptor, TRUE, &empty_, FALSE);
-    EXPECT_EQ(::RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, &descriptor), ERROR_SUCCESS);
+  explicit UnreachableSubkey(const std::string& parent)
+      : path_(std::wstring(parent.begin(), parent.end()) + L"\\" + std::wstring(256, L'x')) {
+    HKEY key = nullptr;
+    made_ = ::RegCreateKeyExW(HKEY_CLASSES_ROOT, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr) == ERROR_SUCCESS;
+    if (made_) ::RegCloseKey(key);
   }
-  ~LockedKey() {
-    // No access list at all: everybody may.
-    SECURITY_DESCRIPTOR descriptor;
-    ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-    ::SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
-    (void)::RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, &descriptor);
-    ::RegCloseKey(key_);
+  ~UnreachableSubkey() {
+    if (made_) (void)::RegDeleteKeyW(HKEY_CLASSES_ROOT, path_.c_str());
   }
-  LockedKey(const LockedKey&) = delete;
-  LockedKey& operator=(const LockedKey&) = delete;
+  UnreachableSubkey(const UnreachableSubkey&) = delete;
+  UnreachableSubkey& operator=(const UnreachableSubkey&) = delete;
+  bool made() const { return made_; }
 
  private:
-  HKEY key_ = nullptr;
-  ACL empty_;
+  std::wstring path_;
+  bool made_ = false;
 };
 
 // Every test starts with neither key in the registry, and leaves none.
@@ -248,9 +243,8 @@ TEST(RegistryKeysTest, ReportsAbsentAndRemovedKeys) {
 TEST_F(RegistryTest, UnregistrateThatTheSystemRefusesKeepsItsAnswer) {
   Registrate();
   {
-    const LockedKey locked(".tvk\\locked");
-    if (::RegDeleteKeyA(HKEY_CLASSES_ROOT, ".tvk\\locked") == ERROR_SUCCESS)
-      GTEST_SKIP() << "this Wine removes a key whose access list lets nobody";
+    const UnreachableSubkey unreachable(".tvk");
+    if (!unreachable.made()) GTEST_SKIP() << "this system refuses a key name of 256 characters";
     try {
       Unregistrate();
       FAIL() << "Unregistrate succeeded";
