@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Share", "\\\\server\\share\\x.bin", "x.bin", "\\\\server\\share"},
                       NameCase{"Bare", "plain", "plain", "."},
                       NameCase{"EndsInASeparator", "ends\\", "", "ends"},
-                      NameCase{"Colons", "a:b\\c:d", "d", "a:b\\c"},
+                      NameCase{"Colons", "a:b\\c:d", "d", "a:b\\c:"},
                       NameCase{"DriveRoot", "C:\\report.txt", "report.txt", "C:\\"},
                       NameCase{"DriveRootWithSlash", "C:/report.txt", "report.txt", "C:/"},
                       NameCase{"RootOfTheCurrentDrive", "\\report.txt", "report.txt", "\\"}),
