@@ -47,14 +47,13 @@ int UnknownCommand(const std::string& command) {
   return 2;
 }
 
-// Raises the failure of standard output, named "-", if anything written to it
-// has failed to go out.
+// Raises the failure of standard output, named "-" as the engine names its
+// streams, if anything written to it has failed to go out: the engine's
+// failure for the system's code.
 void FlushStandardOutput() {
   errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    const int code = tvk::LastSystemErrorCode();
-    throw tarvok::EInOutError("I/O error " + std::to_string(code), code, kStandardStream);
-  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw tarvok::io::FileFailure(tvk::LastSystemErrorCode(), kStandardStream);
 }
 
 // The stream to read ARCHIVE from: standard input for "-", and the file itself

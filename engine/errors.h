@@ -2,6 +2,7 @@
 // texts that the window's error box and `tvk` show.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -60,11 +61,55 @@ class ERefused : public Exception {
   std::string path_;
 };
 
+// The operating system's refusal, in its own words, kept as the cause of the
+// failure it led to (std::throw_with_nested). `code` is the system's error
+// number, carried in the message after the words.
+class ESystemError : public Exception {
+ public:
+  ESystemError(const std::string& words, int code)
+      : Exception((words.empty() ? "error" : words) + " (" + std::to_string(code) + ")"),
+        code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
 // The silent failure: work stopped by the user. Shown by no error box.
 class EAbort : public Exception {
  public:
   EAbort() : Exception("Operation aborted") {}
 };
+
+// A failure's own message: the whole of it for the program's own (what()
+// would stop at a NUL byte).
+inline std::string MessageOf(const std::exception& failure) {
+  if (const auto* own = dynamic_cast<const Exception*>(&failure)) return own->message();
+  return failure.what();
+}
+
+// A failure's message followed by those of its causes, the nested exceptions
+// that it was thrown with (std::throw_with_nested), each after ": ".
+inline std::string MessageWithCauses(const std::exception& failure) {
+  std::string text = MessageOf(failure);
+  try {
+    std::rethrow_if_nested(failure);
+  } catch (const std::exception& cause) {
+    text += ": " + MessageWithCauses(cause);
+  } catch (...) {
+  }
+  return text;
+}
+
+// Raises `failure` with `cause` nested in it as the reason.
+template <typename Failure, typename Cause>
+[[noreturn]] void ThrowWithCause(const Failure& failure, const Cause& cause) {
+  try {
+    throw cause;
+  } catch (...) {
+    std::throw_with_nested(failure);
+  }
+}
 
 // The error box's text for a message: a "." is appended when the message is
 // not empty and its last byte sorts after ".".

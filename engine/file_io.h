@@ -182,6 +182,10 @@ void CheckWritable(const std::string& path, const std::string& shown);
 // Raises the system's "I/O error <code>" for a read that cannot be made (a
 // negative count).
 [[noreturn]] void RaiseRefusedRead(const std::string& path);
+// The failure of a file operation on `path` (a file, or a stream under the
+// name it is shown by) that the system refused with `code` (errno; on
+// Windows what GetLastError() gives), in the program's words as above.
+EInOutError FileFailure(int code, const std::string& path);
 // The failure of a folder at `path` that cannot be opened or entered, for the
 // system's error `code` (errno; on Windows what GetLastError() gives): a
 // missing folder, or a file in its place, is "Invalid filename"; any other

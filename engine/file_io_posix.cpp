@@ -21,6 +21,7 @@
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/partial_file.h"
+#include "engine/path_rules.h"
 
 namespace tarvok::io {
 namespace {
@@ -43,13 +44,6 @@ char* CopyBuffer() {
   return block.get();
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -59,7 +53,7 @@ EInOutError FailureOf(int error, const std::string& path) {
   switch (error) {
     case ENOENT:
       // A missing file in an existing folder, or a missing folder.
-      if (IsFolder(FolderOf(path))) return EInOutError("File not found", error, path);
+      if (IsFolder(path_rules::FolderPart(path))) return EInOutError("File not found", error, path);
       return EInOutError("Invalid filename", error, path);
     case ENOTDIR:
       return EInOutError("Invalid filename", error, path);
@@ -140,9 +134,9 @@ class StopSignalsHeld {
 
 // A fresh hidden name beside `target` for its replacement.
 std::string TemporaryNameBeside(const std::string& target, std::random_device& random) {
-  const auto slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::size_t start = path_rules::FinalComponentStart(target);
+  const std::string folder = target.substr(0, start);
+  const std::string base = target.substr(start);
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
   return folder + "." + base.substr(0, 200) + "." + suffix + ".part";
@@ -439,7 +433,8 @@ void Replacement::Open() {
   const int dir = FolderHandle(folder_);
   // A file without a name, in the target's folder, where the system offers
   // one.
-  const int fd = ::openat(dir, FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd = ::openat(dir, path_rules::FolderPart(target_).c_str(),
+                          O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
     file_ = File(fd, shown_);
     return;
@@ -592,6 +587,10 @@ void CheckWritable(const std::string& path, const std::string& shown) {
 
 void RaiseRefusedRead(const std::string& path) {
   Raise(EINVAL, path);
+}
+
+EInOutError FileFailure(int code, const std::string& path) {
+  return FailureOf(code, path);
 }
 
 EInOutError FolderFailure(int code, const std::string& path) {

@@ -452,6 +452,10 @@ void RaiseRefusedRead(const std::string& path) {
   Raise(ERROR_NOACCESS, path);
 }
 
+EInOutError FileFailure(int code, const std::string& path) {
+  return FailureOf(static_cast<DWORD>(code), path);
+}
+
 EInOutError FolderFailure(int code, const std::string& path) {
   switch (static_cast<DWORD>(code)) {
     case ERROR_FILE_NOT_FOUND:

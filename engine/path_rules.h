@@ -9,6 +9,12 @@ namespace tarvok::path_rules {
 
 // Index of the first byte of the final component of a source path.
 std::size_t FinalComponentStart(const std::string& path);
+// The folder part of a path, split where FinalComponentStart splits it: "."
+// for a bare name, a root ("/"; on Windows also "\" and "C:\") and a drive
+// ("C:") as they stand, otherwise the text before the final separator.
+std::string FolderPart(const std::string& path);
+// The final component of a path: its text from FinalComponentStart on.
+std::string FinalComponent(const std::string& path);
 // Index of the first byte of the output name within an entry name.
 std::size_t OutputNameStart(const std::string& entry_name);
 // Whether a byte of an entry name ends a folder part, so that the output name

@@ -9,6 +9,17 @@ std::size_t FinalComponentStart(const std::string& path) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
+std::string FolderPart(const std::string& path) {
+  const std::size_t start = FinalComponentStart(path);
+  if (start == 0) return ".";
+  if (start == 1) return "/";
+  return path.substr(0, start - 1);
+}
+
+std::string FinalComponent(const std::string& path) {
+  return path.substr(FinalComponentStart(path));
+}
+
 std::size_t OutputNameStart(const std::string& entry_name) {
   return FinalComponentStart(entry_name);
 }

@@ -31,6 +31,13 @@ bool IsDeviceName(const std::string& base) {
          upper[3] >= '1' && upper[3] <= '9';
 }
 
+// A drive's root ("C:\") or the current drive's ("\"), which keep their
+// separator.
+bool IsRoot(const std::string& folder) {
+  return folder == "\\" || folder == "/" ||
+         (folder.size() == 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/'));
+}
+
 }  // namespace
 
 std::size_t FinalComponentStart(const std::string& path) {
@@ -44,6 +51,19 @@ std::size_t FinalComponentStart(const std::string& path) {
     if (IsSeparator(c)) start = i + 1;
   }
   return start;
+}
+
+std::string FolderPart(const std::string& path) {
+  const std::size_t start = FinalComponentStart(path);
+  if (start == 0) return ".";
+  const std::string folder = path.substr(0, start);
+  // "C:" names the current folder of drive C, a root its drive's root.
+  if (folder.back() == ':' || IsRoot(folder)) return folder;
+  return folder.substr(0, start - 1);
+}
+
+std::string FinalComponent(const std::string& path) {
+  return path.substr(FinalComponentStart(path));
 }
 
 // An entry name cannot hold "\" (it ends the name in the packed file), so

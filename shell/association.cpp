@@ -23,10 +23,17 @@ void WriteRow(RegistryKeys& keys, const std::string& key_path, const std::string
   keys.WriteDefaultValue(value);
 }
 
+// The failure names the key; the registry's reason for it, when known, is
+// kept as its cause.
 [[noreturn]] void FailToRemove(const RegistryKeys& keys, const std::string& key_path) {
-  const std::string cause = keys.FailureCause();
-  throw ERegistryException("Failed to remove the registry key '" + key_path + "'" +
-                           (cause.empty() ? "" : ": " + cause));
+  const ERegistryException failure("Failed to remove the registry key '" + key_path + "'");
+  const std::exception_ptr cause = keys.FailureCause();
+  if (!cause) throw failure;
+  try {
+    std::rethrow_exception(cause);
+  } catch (...) {
+    std::throw_with_nested(failure);
+  }
 }
 
 }  // namespace

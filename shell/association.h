@@ -3,6 +3,7 @@
 // over the four operations of RegistryKeys; each platform supplies those.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -35,9 +36,9 @@ class RegistryKeys {
   virtual void CloseKey() = 0;
   // Removes the key with all its subkeys, children first.
   virtual DeleteResult DeleteKeyTree(const std::string& key_path) = 0;
-  // Why the last DeleteKeyTree failed, naming the file or key and the
-  // system's reason; empty when not known.
-  virtual std::string FailureCause() const { return {}; }
+  // Why the last DeleteKeyTree failed: a failure naming the file or key and
+  // the system's reason, or the system's own refusal; null when not known.
+  virtual std::exception_ptr FailureCause() const { return nullptr; }
 };
 
 // The platform's own registry of file types for this user.

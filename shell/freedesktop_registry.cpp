@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/path_rules.h"
 #include "shell/desktop_tools.h"
 #include "shell/file_manager_text.h"
 #include "shell/program_icon.h"
@@ -55,10 +56,6 @@ struct FileGoal {
   bool* changed;
   bool executable = false;
 };
-
-std::string FolderOf(const std::string& path) {
-  return path.substr(0, path.find_last_of('/'));
-}
 
 }  // namespace
 
@@ -184,7 +181,7 @@ std::string FreedesktopRegistry::LoadKeys(KeyValues& keys) const {
 std::string FreedesktopRegistry::SaveKeys(const KeyValues& keys) const {
   if (!keys.empty()) return ReplaceUserFile(KeyRecordPath(), KeyValuesText(keys));
   std::string failure = RemoveUserFile(KeyRecordPath());
-  RemoveFolderIfEmpty(FolderOf(KeyRecordPath()));
+  RemoveFolderIfEmpty(path_rules::FolderPart(KeyRecordPath()));
   return failure;
 }
 

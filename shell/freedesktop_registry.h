@@ -42,7 +42,9 @@ class FreedesktopRegistry : public RegistryKeys {
   // Fails, removing nothing, while any file of the registration could not
   // be removed.
   DeleteResult DeleteKeyTree(const std::string& key_path) override;
-  std::string FailureCause() const override { return failure_cause_; }
+  std::exception_ptr FailureCause() const override {
+    return failure_cause_.empty() ? nullptr : std::make_exception_ptr(Exception(failure_cause_));
+  }
 
   std::string KeyRecordPath() const;
   std::string MimePackagePath() const;

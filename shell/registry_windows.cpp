@@ -36,6 +36,26 @@ LONG DeleteTree(HKEY parent, const std::string& name) {
   return ::RegDeleteKeyA(parent, name.c_str());
 }
 
+// The system's words for a registry function's answer, without the line end
+// and the full stop that its texts end with.
+std::string SystemWords(LONG code) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  if (length == 0 || text == nullptr) return {};
+  std::string words(text, length);
+  ::LocalFree(text);
+  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||
+                            words.back() == '.'))
+    words.pop_back();
+  return words;
+}
+
+ESystemError SystemRefusal(LONG code) {
+  return ESystemError(SystemWords(code), static_cast<int>(code));
+}
+
 class WindowsRegistry : public RegistryKeys {
  public:
   WindowsRegistry() = default;
@@ -54,11 +74,13 @@ class WindowsRegistry : public RegistryKeys {
   }
 
   void WriteDefaultValue(const std::string& text) override {
+    const ERegistryException failure("Failed to set data for ''");
+    if (current_ == nullptr) throw failure;
     // The data are the text's bytes and its terminating NUL.
-    if (current_ == nullptr ||
+    const LONG result =
         ::RegSetValueExA(current_, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                         static_cast<DWORD>(text.size() + 1)) != ERROR_SUCCESS)
-      throw ERegistryException("Failed to set data for ''");
+                         static_cast<DWORD>(text.size() + 1));
+    if (result != ERROR_SUCCESS) ThrowWithCause(failure, SystemRefusal(result));
   }
 
   void CloseKey() override {
@@ -69,18 +91,26 @@ class WindowsRegistry : public RegistryKeys {
 
   DeleteResult DeleteKeyTree(const std::string& key_path) override {
     CloseKey();
-    switch (DeleteTree(HKEY_CLASSES_ROOT, key_path)) {
+    failure_code_ = ERROR_SUCCESS;
+    switch (const LONG result = DeleteTree(HKEY_CLASSES_ROOT, key_path)) {
       case ERROR_SUCCESS:
         return DeleteResult::kRemoved;
       case ERROR_FILE_NOT_FOUND:
         return DeleteResult::kAbsent;
       default:
+        failure_code_ = result;
         return DeleteResult::kFailed;
     }
   }
 
+  std::exception_ptr FailureCause() const override {
+    if (failure_code_ == ERROR_SUCCESS) return nullptr;
+    return std::make_exception_ptr(SystemRefusal(failure_code_));
+  }
+
  private:
   HKEY current_ = nullptr;
+  LONG failure_code_ = ERROR_SUCCESS;  // RegDeleteKeyA's answer of the last failed removal
 };
 
 }  // namespace

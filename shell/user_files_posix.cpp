@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/path_rules.h"
 #include "shell/user_files.h"
 
 namespace tarvok::shell {
@@ -36,13 +37,6 @@ std::string BaseFolder(const char* variable, const char* below_home) {
   return (home == "/" ? std::string() : home) + "/" + below_home;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // Creates the folder and every missing folder above it.
 std::string MakeFolders(const std::string& folder) {
   struct stat st {};
@@ -51,7 +45,7 @@ std::string MakeFolders(const std::string& folder) {
     return Failure("create the folder", folder, ENOTDIR);
   }
   if (errno != ENOENT) return Failure("reach the folder", folder, errno);
-  const std::string parent = FolderOf(folder);
+  const std::string parent = path_rules::FolderPart(folder);
   if (parent != folder) {
     std::string failure = MakeFolders(parent);
     if (!failure.empty()) return failure;
@@ -119,7 +113,7 @@ std::string ReplaceUserFile(const std::string& given_path, const std::string& co
     path = real;
     std::free(real);
   }
-  std::string failure = MakeFolders(FolderOf(path));
+  std::string failure = MakeFolders(path_rules::FolderPart(path));
   if (!failure.empty()) return failure;
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -167,7 +161,7 @@ std::string CheckChangeable(const std::string& given_path) {
     std::free(real);
   }
   // Replacing or removing a file changes its folder.
-  if (::faccessat(AT_FDCWD, FolderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+  if (::faccessat(AT_FDCWD, path_rules::FolderPart(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return Failure("change", given_path, errno);
   return {};
 }

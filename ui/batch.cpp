@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/path_rules.h"
 #include "ui/batch_files.h"
 #include "ui/main.h"
 
@@ -64,8 +65,8 @@ void ExtractOneHere(const std::string& packed_path, const JobMonitor& monitor) {
         return;
     }
   }
-  const std::string made = MakeUnderFreeName(folder, ExtractFolderStem(packed_path), "",
-                                             batch_files::MakeNewFolder);
+  const std::string made =
+      MakeUnderFreeName(folder, ExtractFolderStem(packed_path), "", batch_files::MakeNewFolder);
   MadeUntilDone output(made);
   UnpackAll(packed_path, monitor, made);
   output.Done();
@@ -105,17 +106,18 @@ std::string FreeName(const std::string& stem, const std::string& suffix,
 }
 
 std::string FolderPartOf(const std::string& path) {
-  return batch_files::FolderPartOf(path);
+  return path_rules::FolderPart(path);
 }
 
 std::string FinalComponentOf(const std::string& path) {
-  return batch_files::FinalComponentOf(path);
+  return path_rules::FinalComponent(path);
 }
 
 std::string ExtractFolderStem(const std::string& packed_path) {
   std::string name = FinalComponentOf(packed_path);
   const std::string suffix = kPackedSuffix;
-  if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+  if (name.size() > suffix.size() && name.ends_with(suffix))
+    name.resize(name.size() - suffix.size());
   return name;
 }
 

@@ -32,7 +32,8 @@ StartOptions ParseStartOptions(const std::vector<std::string>& arguments);
 std::string FreeName(const std::string& stem, const std::string& suffix,
                      const std::function<bool(const std::string&)>& taken);
 
-// The folder part of a path ("." for a bare name) and its final component.
+// The folder part of a path ("." for a bare name; a root stays a root) and
+// its final component, split as the engine splits paths (path_rules).
 std::string FolderPartOf(const std::string& path);
 std::string FinalComponentOf(const std::string& path);
 

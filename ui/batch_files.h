@@ -7,10 +7,6 @@
 
 namespace tarvok::ui::batch_files {
 
-// The folder part of a path ("." for a bare name; a root stays a root) and
-// its final component, split at the platform's folder separators.
-std::string FolderPartOf(const std::string& path);
-std::string FinalComponentOf(const std::string& path);
 // The path of `name` in `folder`.
 std::string Join(const std::string& folder, const std::string& name);
 

@@ -1,7 +1,6 @@
 // The batch commands' file-system needs on Windows, through the ANSI file
-// functions. Paths split at "\", "/" and ":" as the engine reads them
-// (path_rules), so a double-byte character whose second byte is 0x5C stays
-// whole.
+// functions. Names join folders as the engine reads paths (path_rules), so a
+// double-byte character whose second byte is 0x5C stays whole.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,13 +18,6 @@ namespace {
   throw io::FolderFailure(static_cast<int>(::GetLastError()), path);
 }
 
-// A drive's root ("C:\") or the current drive's ("\"), which keep their
-// separator.
-bool IsRoot(const std::string& folder) {
-  return folder == "\\" || folder == "/" ||
-         (folder.size() == 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/'));
-}
-
 bool NotFound(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
@@ -35,19 +27,6 @@ bool NameTaken(DWORD error) {
 }
 
 }  // namespace
-
-std::string FolderPartOf(const std::string& path) {
-  const std::size_t start = path_rules::FinalComponentStart(path);
-  if (start == 0) return ".";
-  const std::string folder = path.substr(0, start);
-  // "C:" names the current folder of drive C, a root its drive's root.
-  if (folder.back() == ':' || IsRoot(folder)) return folder;
-  return folder.substr(0, start - 1);
-}
-
-std::string FinalComponentOf(const std::string& path) {
-  return path.substr(path_rules::FinalComponentStart(path));
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
   // A folder that ends in a separator ("C:\", "C:") takes the name as it is.

@@ -3,6 +3,7 @@
 // standard output, and standard output on a terminal.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -245,6 +247,23 @@ TEST_F(TvkPipes, FailuresOfStandardStreams) {
   EXPECT_EQ(Shell("tvk extract -C d p.tvk 3 2>&-").exit_code, 1);
   EXPECT_EQ(FolderContents(scratch_ / "d"), Files{});
   EXPECT_EQ(ReadFile("p.tvk"), ReadFile("rw.tvk"));
+}
+
+// A write to standard output that the system refuses fails in the words the
+// engine has for that refusal, naming standard output "-" as the engine names
+// streams: here a memory file sealed against writing refuses with EPERM.
+TEST_F(TvkPipes, AStandardOutputThatRefusesWritesFailsInTheEnginesWords) {
+  WriteFile("p.tvk", PackedBytes({{"a.txt", "abc"}, {"b.bin", "12"}}));
+  const int sealed = ::memfd_create("sealed output", MFD_ALLOW_SEALING);
+  if (sealed < 0) GTEST_SKIP() << "no memory file here: " << std::strerror(errno);
+  ASSERT_EQ(::fcntl(sealed, F_ADD_SEALS, F_SEAL_WRITE), 0) << std::strerror(errno);
+  const std::string to_sealed = " >&" + std::to_string(sealed) + " 2>e.txt";
+  for (const std::string line : {"tvk list p.tvk", "tvk list -l p.tvk", "tvk --version"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Shell(line + to_sealed).exit_code, 1);
+    EXPECT_EQ(ReadFile("e.txt"), "tvk: -: File access denied.\n");
+  }
+  ::close(sealed);
 }
 
 TEST_F(TvkPipes, CreateToAPipeFailsWithoutATemporaryFile) {

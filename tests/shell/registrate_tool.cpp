@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   } catch (const std::exception& failure) {
-    std::fprintf(stderr, "registrate_tool: %s\n", failure.what());
+    std::fprintf(stderr, "registrate_tool: %s\n", tarvok::MessageWithCauses(failure).c_str());
     return 1;
   }
   return 0;

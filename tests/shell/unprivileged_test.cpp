@@ -79,7 +79,10 @@ TEST_F(Unprivileged, UnregistrateThatCannotFinishRemovesNothing) {
       try {
         messages += " | " + Unregistrate(registry);
       } catch (const ERegistryException& failure) {
-        messages += std::string(" | failure: ") + failure.what();
+        // The failure names the key; the reason is its cause, shown after it.
+        if (failure.message() != "Failed to remove the registry key '.tvk'")
+          return "the failure's own message: " + failure.message();
+        messages += " | failure: " + MessageWithCauses(failure);
       }
     }
     const bool kept =
@@ -109,7 +112,7 @@ TEST_F(Unprivileged, RegistrationThatCannotBeRemovedIsAFailure) {
     try {
       messages += " " + Unregistrate(registry);
     } catch (const ERegistryException& failure) {
-      messages += std::string(" failure: ") + failure.what();
+      messages += " failure: " + MessageWithCauses(failure);
     }
     const bool kept =
         test::ReadFile(registry.MimePackagePath()) && test::ReadFile(registry.DesktopEntryPath());

@@ -263,6 +263,28 @@ const UnregistrateFailure kUnregistrateFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Table, UnregistrateFailureTest, ::testing::ValuesIn(kUnregistrateFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The registry's reason for a key that stays is kept as the failure's cause:
+// the failure names the key, and the error box shows the reason after it.
+TEST_F(AssociationTest, AFailedRemovalKeepsTheRegistrysReason) {
+  registry->keys = kRegistered;
+  registry->undeletable = {".tvk"};
+  registry->removal_cause = "cannot change '/home/me/.config/mimeapps.list' (Permission denied)";
+  const std::string shown =
+      "Failed to remove the registry key '.tvk': cannot change '/home/me/.config/mimeapps.list' "
+      "(Permission denied)";
+  form.FormCreate();
+  try {
+    form.Button4Click();
+    FAIL() << "Unregistrate succeeded";
+  } catch (const ERegistryException& error) {
+    EXPECT_EQ(error.message(), "Failed to remove the registry key '.tvk'");
+    EXPECT_EQ(MessageWithCauses(error), shown);
+  }
+  window.RunStep([&] { form.Button4Click(); });
+  EXPECT_EQ(window.errors, std::vector<std::string>{shown});
+  EXPECT_TRUE(window.messages.empty());
+}
+
 // Neither command touches the list, the label or the shown packed file.
 TEST_F(AssociationTest, LeaveTheWindowStateAlone) {
   StartShowingFive();

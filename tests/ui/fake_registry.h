@@ -24,6 +24,8 @@ struct RegistryStore {
   std::set<std::string> unopenable;
   std::set<std::string> unwritable;
   std::set<std::string> undeletable;
+  // The registry's reason for a key that cannot be removed; none when empty.
+  std::string removal_cause;
   // Every key path given to OpenKey, in order, opened or not.
   std::vector<std::string> open_requests;
   int accessors_opened = 0;
@@ -81,12 +83,18 @@ class FakeRegistry : public shell::RegistryKeys {
       const bool has_subkeys = subkey != keys.end() && subkey->first.starts_with(key + "\\");
       if (!has_subkeys && !store_->undeletable.contains(key)) keys.erase(key);
     }
-    return keys.contains(key_path) ? shell::DeleteResult::kFailed : shell::DeleteResult::kRemoved;
+    removal_failed_ = keys.contains(key_path);
+    return removal_failed_ ? shell::DeleteResult::kFailed : shell::DeleteResult::kRemoved;
+  }
+  std::exception_ptr FailureCause() const override {
+    if (!removal_failed_ || store_->removal_cause.empty()) return nullptr;
+    return std::make_exception_ptr(Exception(store_->removal_cause));
   }
 
  private:
   std::shared_ptr<RegistryStore> store_;
   std::string open_key_;
+  bool removal_failed_ = false;
 };
 
 inline RegistryOpener OpenerOf(const std::shared_ptr<RegistryStore>& store) {

@@ -85,7 +85,7 @@ class FakeWindow : public WindowPort {
       step();
     } catch (const EAbort&) {
     } catch (const std::exception& failure) {
-      errors.push_back(failure.what());
+      errors.push_back(MessageWithCauses(failure));
     }
   }
 

@@ -20,6 +20,9 @@ struct NameCase {
   const char* name;
   const char* path;
   const char* entry_name;
+  // The folder part of the path: "." for none, a root or a drive as it
+  // stands.
+  const char* folder;
 };
 
 class EntryNameTest : public ::testing::TestWithParam<NameCase> {};
@@ -28,17 +31,25 @@ TEST_P(EntryNameTest, IsTheTextAfterTheLastSeparator) {
   EXPECT_EQ(EntryNameOf(GetParam().path), GetParam().entry_name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, EntryNameTest,
-                         ::testing::Values(NameCase{"Backslashes", "C:\\data\\report.txt",
-                                                    "report.txt"},
-                                           NameCase{"DriveRelative", "C:report.txt", "report.txt"},
-                                           NameCase{"Slashes", "docs/a/b.txt", "b.txt"},
-                                           NameCase{"Mixed", "mixed\\one/two\\three", "three"},
-                                           NameCase{"Share", "\\\\server\\share\\x.bin", "x.bin"},
-                                           NameCase{"Bare", "plain", "plain"},
-                                           NameCase{"EndsInASeparator", "ends\\", ""},
-                                           NameCase{"Colons", "a:b\\c:d", "d"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST_P(EntryNameTest, SplitsIntoTheFolderPartAndTheFinalComponent) {
+  EXPECT_EQ(path_rules::FolderPart(GetParam().path), GetParam().folder);
+  EXPECT_EQ(path_rules::FinalComponent(GetParam().path), GetParam().entry_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, EntryNameTest,
+    ::testing::Values(NameCase{"Backslashes", "C:\\data\\report.txt", "report.txt", "C:\\data"},
+                      NameCase{"DriveRelative", "C:report.txt", "report.txt", "C:"},
+                      NameCase{"Slashes", "docs/a/b.txt", "b.txt", "docs/a"},
+                      NameCase{"Mixed", "mixed\\one/two\\three", "three", "mixed\\one/two"},
+                      NameCase{"Share", "\\\\server\\share\\x.bin", "x.bin", "\\\\server\\share"},
+                      NameCase{"Bare", "plain", "plain", "."},
+                      NameCase{"EndsInASeparator", "ends\\", "", "ends"},
+                      NameCase{"Colons", "a:b\\c:d", "d", "a:b\\c:"},
+                      NameCase{"DriveRoot", "C:\\report.txt", "report.txt", "C:\\"},
+                      NameCase{"DriveRootWithSlash", "C:/report.txt", "report.txt", "C:/"},
+                      NameCase{"RootOfTheCurrentDrive", "\\report.txt", "report.txt", "\\"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DoubleByteNameTest, ASecondByteOf0x5CBelongsToItsCharacter) {
   // Shift-JIS "表" is 0x95 0x5C: in code page 932 its second byte is no
@@ -52,6 +63,21 @@ TEST(DoubleByteNameTest, ASecondByteOf0x5CBelongsToItsCharacter) {
     EXPECT_EQ(EntryNameOf("a\\\x95"), "\x95");  // a lead byte at the end is a byte
   } else {
     EXPECT_EQ(EntryNameOf(path), ".txt");
+  }
+  // The folder part and the final component split where the entry name
+  // begins.
+  const bool double_byte = ::GetACP() == 932;
+  const struct {
+    std::string path, folder, name;
+  } cases[] = {
+      {path, double_byte ? "C:\\folder" : "C:\\folder\\\x95", double_byte ? name : ".txt"},
+      {"C:\\\x95\x5C\\a.txt", "C:\\\x95\x5C", "a.txt"},
+      {"\x95\x5C", double_byte ? "." : "\x95", double_byte ? "\x95\x5C" : ""},
+      {"C:\\\x95\x5C", double_byte ? "C:\\" : "C:\\\x95", double_byte ? "\x95\x5C" : ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(path_rules::FolderPart(c.path), c.folder) << c.path;
+    EXPECT_EQ(path_rules::FinalComponent(c.path), c.name) << c.path;
   }
 }
 

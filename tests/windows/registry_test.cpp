@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -86,6 +87,54 @@ void ExpectRegistration(const std::string& exe_path) {
   ExpectValue("file TVK\\DefaultIcon", Stored(exe_path + ", 1"));
   ExpectValue("file TVK\\Shell\\Open\\Command", Stored("\"" + exe_path + "\" \"%1\""));
 }
+
+// The system's answer kept as a registry failure's cause, or nothing.
+std::optional<int> CauseCode(const ERegistryException& failure) {
+  try {
+    std::rethrow_if_nested(failure);
+  } catch (const ESystemError& cause) {
+    return cause.code();
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+// Whether the shown text is the failure's message, then the system's words
+// for `code` and the code.
+void ExpectShownWithCause(const ERegistryException& failure, const std::string& message,
+                          LONG code) {
+  const std::string shown = MessageWithCauses(failure);
+  const std::string tail = " (" + std::to_string(code) + ")";
+  EXPECT_TRUE(shown.starts_with(message + ": ")) << shown;
+  EXPECT_TRUE(shown.ends_with(tail)) << shown;
+  EXPECT_GT(shown.size(), message.size() + 2 + tail.size()) << "no words for the code: " << shown;
+}
+
+// A subkey below `parent` that the ANSI functions cannot name: its name is
+// 256 characters long, which Wine takes while RegEnumKeyExA has room for 255
+// (and Windows refuses). So Unregistrate cannot reach it, and RegDeleteKeyA
+// refuses the parent that still holds it. Removed again through the wide
+// functions.
+class UnreachableSubkey {
+ public:
+  explicit UnreachableSubkey(const std::string& parent)
+      : path_(std::wstring(parent.begin(), parent.end()) + L"\\" + std::wstring(256, L'x')) {
+    HKEY key = nullptr;
+    made_ = ::RegCreateKeyExW(HKEY_CLASSES_ROOT, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr) == ERROR_SUCCESS;
+    if (made_) ::RegCloseKey(key);
+  }
+  ~UnreachableSubkey() {
+    if (made_) (void)::RegDeleteKeyW(HKEY_CLASSES_ROOT, path_.c_str());
+  }
+  UnreachableSubkey(const UnreachableSubkey&) = delete;
+  UnreachableSubkey& operator=(const UnreachableSubkey&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  std::wstring path_;
+  bool made_ = false;
+};
 
 // Every test starts with neither key in the registry, and leaves none.
 class RegistryTest : public ::testing::Test {
@@ -185,6 +234,48 @@ TEST(RegistryKeysTest, ReportsAbsentAndRemovedKeys) {
   keys->CloseKey();
   ExpectValue("tarvok test key\\a\\b", Stored(""));
   EXPECT_EQ(keys->DeleteKeyTree("tarvok test key"), DeleteResult::kRemoved);
+  EXPECT_FALSE(KeyExists("tarvok test key"));
+}
+
+// A registration whose key the system will not remove is a failure that
+// names the key, with the system's answer kept as its cause and shown after
+// it.
+TEST_F(RegistryTest, UnregistrateThatTheSystemRefusesKeepsItsAnswer) {
+  Registrate();
+  {
+    const UnreachableSubkey unreachable(".tvk");
+    if (!unreachable.made()) GTEST_SKIP() << "this system refuses a key name of 256 characters";
+    try {
+      Unregistrate();
+      FAIL() << "Unregistrate succeeded";
+    } catch (const ERegistryException& failure) {
+      EXPECT_EQ(failure.message(), "Failed to remove the registry key '.tvk'");
+      const std::optional<int> code = CauseCode(failure);
+      ASSERT_TRUE(code.has_value()) << "no cause: " << MessageWithCauses(failure);
+      EXPECT_NE(*code, ERROR_SUCCESS);
+      ExpectShownWithCause(failure, "Failed to remove the registry key '.tvk'", *code);
+    }
+    ExpectRegistration(kExePath);
+  }
+  EXPECT_EQ(Unregistrate(), "Files was unassociated!");
+}
+
+// A write that the system refuses fails with the registry message, with the
+// system's answer kept as its cause: here the open key is deleted meanwhile.
+TEST(RegistryKeysTest, ARefusedWriteKeepsTheSystemsAnswerAsItsCause) {
+  (void)::RegDeleteTreeA(HKEY_CLASSES_ROOT, "tarvok test key");
+  const auto keys = OpenPlatformRegistry();
+  ASSERT_TRUE(keys->OpenKey("tarvok test key"));
+  ASSERT_EQ(::RegDeleteTreeA(HKEY_CLASSES_ROOT, "tarvok test key"), ERROR_SUCCESS);
+  try {
+    keys->WriteDefaultValue("text");
+    FAIL() << "no failure";
+  } catch (const ERegistryException& failure) {
+    EXPECT_EQ(failure.message(), "Failed to set data for ''");
+    EXPECT_EQ(CauseCode(failure), std::optional<int>(ERROR_KEY_DELETED));
+    ExpectShownWithCause(failure, "Failed to set data for ''", ERROR_KEY_DELETED);
+  }
+  keys->CloseKey();
   EXPECT_FALSE(KeyExists("tarvok test key"));
 }
 

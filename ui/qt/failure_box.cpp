@@ -38,12 +38,12 @@ void RunCommand(Dialogs& dialogs, QWidget* owner, const std::function<void()>& c
   } catch (const EAbort&) {
     return;
   } catch (const ERegistryException& failure) {
-    dialogs.ShowError(owner,
-                      QString::fromStdString(ShownRegistryMessage(ErrorBoxText(failure.message()))));
+    dialogs.ShowError(owner, QString::fromStdString(
+                                 ShownRegistryMessage(ErrorBoxText(MessageWithCauses(failure)))));
     return;
   } catch (const Exception& failure) {
-    // The whole message: what() would stop at a NUL byte.
-    message = failure.message();
+    // The whole message with its causes: what() would stop at a NUL byte.
+    message = MessageWithCauses(failure);
   } catch (const std::bad_alloc&) {
     message = EOutOfMemory().what();
   } catch (const std::exception& failure) {

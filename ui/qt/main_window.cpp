@@ -19,13 +19,12 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <utility>
 
 #include "engine/printable_text.h"
-#include "ui/qt/drag_copies.h"
 #include "ui/layout.h"
+#include "ui/qt/drag_copies.h"
 #include "ui/qt/failure_box.h"
 #include "ui/qt/process.h"
 #include "ui/qt/progress_dialog.h"

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/path_rules.h"
 #include "ui/qt/process.h"
 
 namespace tarvok::ui {
@@ -18,10 +19,8 @@ std::string ExecutableFilePath() {
 }
 
 bool MoveWorkingDirectoryTo(const std::string& file_path) {
-  const std::size_t slash = file_path.rfind('/');
-  if (slash == std::string::npos) return false;
-  const std::string folder = slash == 0 ? std::string("/") : file_path.substr(0, slash);
-  return chdir(folder.c_str()) == 0;
+  if (path_rules::FinalComponentStart(file_path) == 0) return false;
+  return chdir(path_rules::FolderPart(file_path).c_str()) == 0;
 }
 
 }  // namespace tarvok::ui

@@ -265,7 +265,7 @@ void RunShowingFailures(const std::function<void()>& handler) {
       handler();
     } catch (const EAbort&) {
     } catch (const Exception& error) {
-      ShowErrorBox(error.message());
+      ShowErrorBox(MessageWithCauses(error));
     } catch (const std::bad_alloc&) {
       ShowErrorBox("Out of memory");
     } catch (const std::exception& error) {

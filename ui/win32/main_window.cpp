@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/errors.h"
+#include "engine/path_rules.h"
 #include "ui/layout.h"
 #include "ui/placement.h"
 #include "ui/win32/control_ids.h"
@@ -514,8 +515,8 @@ void MainWindow::OnDropFiles(HDROP drop) {
       const DWORD attributes = ::GetFileAttributesA(path.c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         continue;
-      const auto name = path.find_last_of("\\/");
-      if (name != std::string::npos) ::SetCurrentDirectoryA(path.substr(0, name + 1).c_str());
+      if (path_rules::FinalComponentStart(path) != 0)
+        ::SetCurrentDirectoryA(path_rules::FolderPart(path).c_str());
       open_dialog_.Remember(path);
       Guarded([&] { form_.OpenChosenFile(path); });
     }
