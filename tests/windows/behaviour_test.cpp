@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 #include "tests/ui/behaviour_table.h"
 #include "ui/win32/main_window.h"
 #include "ui/win32/resource.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/packed_file.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 #include "ui/qt/dialogs.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/progress_dialog.h"
