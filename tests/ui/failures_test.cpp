@@ -29,7 +29,7 @@ void PrintTo(const ListingFailure& c, std::ostream* out) {
   *out << c.name;
 }
 
-class FailedListingTest : public FormTest,
+class FailedListingTest : public FakeWindowTest,
                           public ::testing::WithParamInterface<std::tuple<ListingFailure, bool>> {
  protected:
   std::string MakeBroken(Broken broken) {
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedListingTest,
                          });
 
 // After a listing that failed, Cut selected and Cut all work on its path.
-TEST_F(FormTest, CommandsWorkOnThePathOfAFailedListing) {
+TEST_F(FakeWindowTest, CommandsWorkOnThePathOfAFailedListing) {
   StartCollecting();
   const std::string cut = MakeCutFive("cut.tvk", "bravo");
   EXPECT_THROW(form.OpenChosenFile(cut), EInOutError);
@@ -139,7 +139,8 @@ void PrintTo(const FailedCommand& c, std::ostream* out) {
   *out << c.name;
 }
 
-class FailedCommandTest : public FormTest, public ::testing::WithParamInterface<FailedCommand> {};
+class FailedCommandTest : public FakeWindowTest,
+                          public ::testing::WithParamInterface<FailedCommand> {};
 
 TEST_P(FailedCommandTest, KeepsTheState) {
   const FailedCommand& c = GetParam();
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedCommandTest, ::testing::ValuesIn(kFailedCo
 
 // A job cancelled through the window's monitor ends the command with EAbort,
 // which the window passes over silently.
-TEST_F(FormTest, CancelledJobsEndTheCommand) {
+TEST_F(FakeWindowTest, CancelledJobsEndTheCommand) {
   StartShowingFive();
   window.cancel_jobs = true;
 

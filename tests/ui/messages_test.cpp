@@ -26,7 +26,7 @@ void PrintTo(const MessageCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class MessageTest : public FormTest, public ::testing::WithParamInterface<MessageCase> {};
+class MessageTest : public FakeWindowTest, public ::testing::WithParamInterface<MessageCase> {};
 
 TEST_P(MessageTest, ShowsTheMessageOfTheTable) {
   const MessageCase& c = GetParam();
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MessageTest, ::testing::ValuesIn(kMessages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A list that one packed file cannot hold is refused before the save dialog.
-TEST_F(FormTest, CreateRefusesMoreThan255Lines) {
+TEST_F(FakeWindowTest, CreateRefusesMoreThan255Lines) {
   form.FormCreate();
   for (int i = 0; i < 256; ++i) form.OpenChosenFile(Path("one.txt"));
   window.save_answers = {Path("out/many.tvk")};
@@ -181,7 +181,7 @@ TEST_F(FormTest, CreateRefusesMoreThan255Lines) {
   EXPECT_EQ(form.FileCount(), 256);
 }
 
-TEST_F(FormTest, CreatePacks255Lines) {
+TEST_F(FakeWindowTest, CreatePacks255Lines) {
   form.FormCreate();
   for (int i = 0; i < 255; ++i) form.OpenChosenFile(Path("one.txt"));
   window.save_answers = {Path("out/full.tvk")};
@@ -194,7 +194,7 @@ TEST_F(FormTest, CreatePacks255Lines) {
 
 // Lines that are bare names (the entry names of a shown packed file) are
 // taken from the current working directory.
-TEST_F(FormTest, CreateResolvesBareNamesAgainstWorkingDirectory) {
+TEST_F(FakeWindowTest, CreateResolvesBareNamesAgainstWorkingDirectory) {
   StartShowingFive();
   fs::create_directory(root_ / "elsewhere");
   for (const std::string& name : kFiveNames) WriteFile("elsewhere/" + name, name + " elsewhere");
@@ -210,7 +210,7 @@ TEST_F(FormTest, CreateResolvesBareNamesAgainstWorkingDirectory) {
 }
 
 // The same with no such files there: the engine's failure, no message.
-TEST_F(FormTest, CreateWithoutTheNamedFilesFails) {
+TEST_F(FakeWindowTest, CreateWithoutTheNamedFilesFails) {
   StartShowingFive();
   fs::current_path(root_ / "out");
   window.save_answers = {Path("out/copy.tvk")};

@@ -41,7 +41,7 @@ void PrintTo(const TransitionCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class TransitionTest : public FormTest, public ::testing::WithParamInterface<TransitionCase> {
+class TransitionTest : public FakeWindowTest, public ::testing::WithParamInterface<TransitionCase> {
  protected:
   void Run(Event event) {
     switch (event) {
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TransitionTest, ::testing::ValuesIn(kTransitions
 
 // Cut all shows its message while the entry names are still listed, and
 // resets only once the message has been closed.
-TEST_F(FormTest, CutAllResetsAfterItsMessage) {
+TEST_F(FakeWindowTest, CutAllResetsAfterItsMessage) {
   StartShowingFive();
   form.Button1Click();
   ASSERT_EQ(window.lines_at_message.size(), 1u);
@@ -280,7 +280,7 @@ TEST_F(FormTest, CutAllResetsAfterItsMessage) {
 }
 
 // A listing leaves no line selected, so Cut selected is refused right after.
-TEST_F(FormTest, ListingLeavesNoSelection) {
+TEST_F(FakeWindowTest, ListingLeavesNoSelection) {
   form.FormCreate();
   form.OpenChosenFile(Path("one.txt"));
   window.selected = 0;
@@ -293,7 +293,7 @@ TEST_F(FormTest, ListingLeavesNoSelection) {
 }
 
 // The same file opened twice is collected twice and packed twice.
-TEST_F(FormTest, SameFileTwiceIsPackedTwice) {
+TEST_F(FakeWindowTest, SameFileTwiceIsPackedTwice) {
   form.FormCreate();
   form.OpenChosenFile(Path("one.txt"));
   form.OpenChosenFile(Path("one.txt"));
@@ -305,7 +305,7 @@ TEST_F(FormTest, SameFileTwiceIsPackedTwice) {
 }
 
 // The engine work runs inside the window's job, with its monitor.
-TEST_F(FormTest, EngineWorkRunsAsJobs) {
+TEST_F(FakeWindowTest, EngineWorkRunsAsJobs) {
   window.arguments = {five_};
   form.FormCreate();
   EXPECT_EQ(window.jobs, 1);

@@ -28,7 +28,8 @@ inline const std::vector<std::string> kFiveNames = {"alpha", "bravo", "charlie",
 // The entries of other.tvk.
 inline const std::vector<std::string> kOtherNames = {"x.bin", "y.bin"};
 
-class FormTest : public ::testing::Test {
+// The sample files in a scratch folder, and a Tfrm_main over a FakeWindow.
+class FakeWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const std::string& name : kFiveNames) WriteFile(name, name + " data");

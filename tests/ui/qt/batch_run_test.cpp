@@ -9,7 +9,7 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class BatchRunTest : public FormTest {
+class BatchRunTest : public ScriptedWindowTest {
  protected:
   int Run(StartCommand command, std::vector<std::string> files,
           std::chrono::milliseconds delay = std::chrono::milliseconds(500)) {

@@ -12,10 +12,10 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class FlowTest : public FormTest {
+class FlowTest : public ScriptedWindowTest {
  protected:
   void SetUp() override {
-    FormTest::SetUp();
+    ScriptedWindowTest::SetUp();
     fs::create_directories(root_ / "src");
     fs::create_directories(root_ / "out");
     WriteFile(root_ / "src/a.txt", "alpha text\n");

@@ -4,10 +4,10 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class KeysTest : public FormTest {
+class KeysTest : public ScriptedWindowTest {
  protected:
   void SetUp() override {
-    FormTest::SetUp();
+    ScriptedWindowTest::SetUp();
     fs::create_directories(root_ / "src");
     fs::create_directories(root_ / "out");
     WriteFile(root_ / "src/a.txt", "alpha text\n");

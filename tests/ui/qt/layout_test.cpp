@@ -32,7 +32,7 @@ QPoint PlaceOf(const char* name) {
 }
 const QSize kClientSize(layout::kClientWidth, layout::kClientHeight);
 
-class LayoutTest : public FormTest {};
+class LayoutTest : public ScriptedWindowTest {};
 
 TEST_F(LayoutTest, EveryButtonHasItsPlaceCaptionAndHint) {
   MakeWindow();

@@ -110,7 +110,8 @@ inline QString Q(const fs::path& path) {
   return QString::fromStdString(path.string());
 }
 
-class FormTest : public ::testing::Test {
+// A scratch folder, and a MainWindow whose dialogs answer from a script.
+class ScriptedWindowTest : public ::testing::Test {
  protected:
   // The window goes before its folder.
   void TearDown() override { window_.reset(); }
@@ -182,10 +183,10 @@ class FormTest : public ::testing::Test {
 
 // A window with two sample files in src/ and the user's cache folder, where
 // the window keeps its private copies, moved to cache/ in the test folder.
-class SamplesAndCacheTest : public FormTest {
+class SamplesAndCacheTest : public ScriptedWindowTest {
  protected:
   void SetUp() override {
-    FormTest::SetUp();
+    ScriptedWindowTest::SetUp();
     fs::create_directories(root_ / "src");
     fs::create_directories(root_ / "cache");
     WriteFile(root_ / "src/a.txt", "alpha text\n");
@@ -195,7 +196,7 @@ class SamplesAndCacheTest : public FormTest {
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((root_ / "cache").string()));
   }
   void TearDown() override {
-    FormTest::TearDown();
+    ScriptedWindowTest::TearDown();
     if (had_cache_)
       qputenv("XDG_CACHE_HOME", old_cache_);
     else
