@@ -122,14 +122,13 @@ enum class Damage {
   kFiveRemoved,       // five.tvk is gone
   kTwoRemoved         // the collected two.txt is gone
 };
-enum class Command { kCutAll, kCutSelected, kCreate };
 
 struct FailedCommand {
   const char* name;
   bool shown;  // five.tvk shown, or one.txt and two.txt collected
   int selected;
   Damage damage;
-  Command command;
+  Handler command;
   const char* error;
   // The files in the working directory "out" afterwards, with their content.
   std::map<std::string, std::string> written;
@@ -170,19 +169,9 @@ TEST_P(FailedCommandTest, KeepsTheState) {
   const std::string label_before = window.label;
   const int count_before = form.FileCount();
 
+  window.save_answers = {Path("out/new.tvk")};
   try {
-    switch (c.command) {
-      case Command::kCutAll:
-        form.Button1Click();
-        break;
-      case Command::kCutSelected:
-        form.bt_cutClick();
-        break;
-      case Command::kCreate:
-        window.save_answers = {Path("out/new.tvk")};
-        form.bt_createClick();
-        break;
-    }
+    (form.*c.command)();
     FAIL() << "the command succeeded";
   } catch (const EInOutError& error) {
     EXPECT_STREQ(error.what(), c.error);
@@ -198,11 +187,11 @@ const FailedCommand kFailedCommands[] = {
      true,
      -1,
      Damage::kFiveCutInCharlie,
-     Command::kCutAll,
+     &Tfrm_main::Button1Click,
      "Read beyond end of file",
      {{"alpha", "alpha data"}, {"bravo", "bravo data"}}},
-    {"CutSelected", true, 3, Damage::kFiveRemoved, Command::kCutSelected, "File not found", {}},
-    {"Create", false, 1, Damage::kTwoRemoved, Command::kCreate, "File not found", {}},
+    {"CutSelected", true, 3, Damage::kFiveRemoved, &Tfrm_main::bt_cutClick, "File not found", {}},
+    {"Create", false, 1, Damage::kTwoRemoved, &Tfrm_main::bt_createClick, "File not found", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FailedCommandTest, ::testing::ValuesIn(kFailedCommands),

@@ -23,6 +23,9 @@ using tarvok::testing::FilesIn;
 using tarvok::testing::ReadFile;
 using tarvok::testing::RecordingListener;
 
+// A handler of the form's controls, as the views' button tables hold them.
+using Handler = void (Tfrm_main::*)();
+
 // The entries of the sample packed file five.tvk, in file order.
 inline const std::vector<std::string> kFiveNames = {"alpha", "bravo", "charlie", "delta", "echo"};
 // The entries of other.tvk.
