@@ -181,6 +181,18 @@ class ScriptedWindowTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window_;
 };
 
+// A window with two sample files in src/ and an empty folder out/.
+class SampleFilesTest : public ScriptedWindowTest {
+ protected:
+  void SetUp() override {
+    ScriptedWindowTest::SetUp();
+    fs::create_directories(root_ / "src");
+    fs::create_directories(root_ / "out");
+    WriteFile(root_ / "src/a.txt", "alpha text\n");
+    WriteFile(root_ / "src/b.bin", std::string("\x00\x01\x5c\xff binary", 11));
+  }
+};
+
 // A window with two sample files in src/ and the user's cache folder, where
 // the window keeps its private copies, moved to cache/ in the test folder.
 class SamplesAndCacheTest : public ScriptedWindowTest {
