@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/engine/support/as_user.h"
-#include "tests/engine/support/damaged_files.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/as_user.h"
+#include "tests/support/damaged_files.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {

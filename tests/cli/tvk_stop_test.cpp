@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/engine/support/as_user.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/as_user.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {

@@ -19,9 +19,9 @@
 #endif
 
 #include "cli/system_error_text.h"
-#include "tests/engine/support/as_user.h"
-#include "tests/engine/support/platform_errors.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/as_user.h"
+#include "tests/support/platform_errors.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/packed_file.h"
-#include "tests/engine/support/platform_errors.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/platform_errors.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/packed_file.h"
-#include "tests/engine/support/platform_errors.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/platform_errors.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {

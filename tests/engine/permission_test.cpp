@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/packed_file.h"
-#include "tests/engine/support/as_user.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/as_user.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "engine/packed_file.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {

@@ -10,8 +10,8 @@
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "tests/engine/support/pipe.h"
-#include "tests/engine/support/platform_errors.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/platform_errors.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::fault {
 

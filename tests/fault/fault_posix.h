@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/engine/support/as_user.h"
+#include "tests/support/as_user.h"
 
 namespace tarvok::fault {
 

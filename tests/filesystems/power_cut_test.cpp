@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "engine/packed_file.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/packed_file.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 using tarvok::JobMonitor;

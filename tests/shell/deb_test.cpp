@@ -11,7 +11,7 @@ namespace {
 
 using test::RunCommand;
 
-class DebianPackage : public testing::Test {
+class DebianPackage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     scratch_ = new test::ScratchFolder;
@@ -29,7 +29,7 @@ class DebianPackage : public testing::Test {
     ASSERT_TRUE(std::filesystem::exists(Deb())) << made_.output;
   }
   static std::string Deb() {
-    return scratch_->path() + "/tarvok_" TARVOK_PRODUCT_VERSION "_amd64.deb";
+    return scratch_->path().string() + "/tarvok_" TARVOK_PRODUCT_VERSION "_amd64.deb";
   }
   // A file of the package, uncompressed when it is gzipped.
   static std::string Unpacked(const std::string& file) {

@@ -22,9 +22,11 @@ const std::string kPackedBytes(
     "b.bin\\0",
     20);
 
-class DesktopTools : public testing::Test {
+class DesktopTools : public ::testing::Test {
  protected:
-  std::string Path(const std::string& relative) const { return scratch_.path() + "/" + relative; }
+  std::string Path(const std::string& relative) const {
+    return scratch_.path().string() + "/" + relative;
+  }
   // A program that records how it was started, at the path given.
   std::string Program(const std::string& relative) const {
     const std::string program = Path(relative);
@@ -101,7 +103,8 @@ void PrintTo(const ProgramCase& c, std::ostream* out) {
   *out << '"' << c.name << '"';
 }
 
-class OpeningAPackedFile : public DesktopTools, public testing::WithParamInterface<ProgramCase> {};
+class OpeningAPackedFile : public DesktopTools,
+                           public ::testing::WithParamInterface<ProgramCase> {};
 
 // The file manager's way: `gio open` looks up the type's default program
 // and runs the entry's Exec, which must bring the path through unchanged.
@@ -131,11 +134,11 @@ TEST_P(OpeningAPackedFile, StartsTheProgramWithThatFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, OpeningAPackedFile,
-    testing::Values(ProgramCase{"Plain", "tarvok"}, ProgramCase{"Blank", "my tarvok"},
-                    ProgramCase{"DoubleQuote", "tar\"vok"}, ProgramCase{"Percent", "100%tarvok"},
-                    ProgramCase{"FieldCodes", "%f %1"}, ProgramCase{"Dollar", "$HOME"},
-                    ProgramCase{"Backslash", "back\\slash"}, ProgramCase{"Backticks", "`tick`"},
-                    ProgramCase{"Mixed", "it's a \"$x\" 50% \\ mix"}),
+    ::testing::Values(ProgramCase{"Plain", "tarvok"}, ProgramCase{"Blank", "my tarvok"},
+                      ProgramCase{"DoubleQuote", "tar\"vok"}, ProgramCase{"Percent", "100%tarvok"},
+                      ProgramCase{"FieldCodes", "%f %1"}, ProgramCase{"Dollar", "$HOME"},
+                      ProgramCase{"Backslash", "back\\slash"}, ProgramCase{"Backticks", "`tick`"},
+                      ProgramCase{"Mixed", "it's a \"$x\" 50% \\ mix"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -180,7 +180,7 @@ std::string Complete(const std::string& folder, const std::string& data_dirs,
 TEST_F(InstalledDocumentation, CompletesTvkArguments) {
   const test::ScratchFolder folder;
   for (const char* file : {"a.tvk", "b.txt", "c.bin", "sub/d.tvk", "with blank/e.txt"}) {
-    const std::string path = folder.path() + "/" + file;
+    const std::string path = folder.path().string() + "/" + file;
     RunCommand({"mkdir", "-p", path.substr(0, path.rfind('/'))});
     test::WriteFile(path, "");
   }

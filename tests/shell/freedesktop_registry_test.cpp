@@ -75,10 +75,12 @@ void ExpectRegistered(const Snapshot& files) {
   EXPECT_EQ(files.size(), 5u + commands.size());
 }
 
-class RegistryFiles : public testing::Test {
+class RegistryFiles : public ::testing::Test {
  public:
   FreedesktopRegistry Registry() const { return FreedesktopRegistry(folders_.folders()); }
-  std::string Path(const std::string& relative) const { return scratch_.path() + "/" + relative; }
+  std::string Path(const std::string& relative) const {
+    return scratch_.path().string() + "/" + relative;
+  }
   // Our files and the user's others, without the caches the tools make.
   Snapshot Files() const {
     Snapshot files = test::TakeSnapshot(scratch_.path());
@@ -96,7 +98,7 @@ class RegistryFiles : public testing::Test {
     registry.CloseKey();
   }
 
-  const std::string& scratch_path() const { return scratch_.path(); }
+  std::string scratch_path() const { return scratch_.path().string(); }
 
  private:
   test::ScratchFolder scratch_;
@@ -265,7 +267,7 @@ std::vector<Step> Concat(std::vector<Step> a, const std::vector<Step>& b) {
   return a;
 }
 
-class EdgeCases : public RegistryFiles, public testing::WithParamInterface<EdgeCase> {};
+class EdgeCases : public RegistryFiles, public ::testing::WithParamInterface<EdgeCase> {};
 
 TEST_P(EdgeCases, FilesAndMessage) {
   const EdgeCase& c = GetParam();
@@ -294,7 +296,7 @@ const auto kOnlyOthersLeft = [](const Snapshot&, const Snapshot& after) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EdgeCases,
-    testing::Values(
+    ::testing::Values(
         EdgeCase{"RegistrateTwiceGivesTheSameFiles",
                  {kRegistrate},
                  true,
@@ -351,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  "Files was associated!",
                  [](const Snapshot&, const Snapshot& after) { ExpectRegistered(after); }}),
-    [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvok::shell

@@ -107,7 +107,7 @@ TEST_F(StagedInstall, AssociatesPackedFilesWithoutRegistrate) {
   const std::string share = Staged("share");
   ASSERT_EQ(RunCommand({"update-mime-database", share + "/mime"}).exit_code, 0);
   ASSERT_EQ(RunCommand({"update-desktop-database", share + "/applications"}).exit_code, 0);
-  const std::string packed = user.path() + "/backup.tvk";
+  const std::string packed = user.path().string() + "/backup.tvk";
   test::WriteFile(packed, std::string("\x01\x07"
                                       "a.txt\\3abc",
                                       12));
@@ -117,7 +117,7 @@ TEST_F(StagedInstall, AssociatesPackedFilesWithoutRegistrate) {
                 .output.find("standard::content-type: application/x-tarvok\n"),
             std::string::npos);
   // The extension in capitals is no packed file, to the program nor here.
-  const std::string capitals = user.path() + "/BACKUP.TVK";
+  const std::string capitals = user.path().string() + "/BACKUP.TVK";
   test::WriteFile(capitals, test::ReadFile(packed).value_or(""));
   const std::string capitals_type =
       RunCommand({"gio", "info", "-a", "standard::content-type", capitals}, system).output;

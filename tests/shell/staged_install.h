@@ -10,12 +10,12 @@
 
 namespace tarvok::shell::test {
 
-class StagedInstall : public testing::Test {
+class StagedInstall : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     scratch_ = new ScratchFolder;
     installed_ = RunCommand({"cmake", "--install", TARVOK_BUILD_DIR, "--prefix", "/usr"},
-                            {{"DESTDIR", scratch_->path() + "/stage"}});
+                            {{"DESTDIR", scratch_->path().string() + "/stage"}});
   }
   static void TearDownTestSuite() {
     delete scratch_;
@@ -26,7 +26,7 @@ class StagedInstall : public testing::Test {
   void SetUp() override { ASSERT_EQ(installed_.exit_code, 0) << installed_.output; }
   // A file below the installed prefix, by its path relative to the prefix.
   static std::string Staged(const std::string& relative) {
-    return scratch_->path() + "/stage/usr/" + relative;
+    return scratch_->path().string() + "/stage/usr/" + relative;
   }
 
  private:

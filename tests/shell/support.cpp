@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,23 +17,6 @@ extern char** environ;
 namespace tarvok::shell::test {
 
 namespace fs = std::filesystem;
-
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (fs::temp_directory_path() / "tarvok-shell-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  ::chmod(path_.c_str(), 0777);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code error;
-  // Folders a test made read-only must be opened again before removal.
-  for (auto it = fs::recursive_directory_iterator(path_, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error)) ::chmod(it->path().c_str(), 0777);
-  }
-  fs::remove_all(path_, error);
-}
 
 UserFoldersIn::UserFoldersIn(const std::string& root) {
   folders_ = {root + "/data", root + "/config"};
@@ -109,13 +91,6 @@ std::optional<std::string> ReadFile(const std::string& path) {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 Snapshot TakeSnapshot(const std::string& root) {

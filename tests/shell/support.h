@@ -1,6 +1,6 @@
-// Helpers of the file-type tests: a fresh folder per test with the user's
-// XDG folders inside it, running the desktop's tools, and running a piece of
-// a test as an unprivileged user.
+// Helpers of the file-type tests: the user's XDG folders inside a scratch
+// folder, running the desktop's tools, and running a piece of a test as an
+// unprivileged user.
 #pragma once
 
 #include <functional>
@@ -10,22 +10,12 @@
 #include <vector>
 
 #include "shell/user_files.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::shell::test {
 
-// A fresh temporary folder that every user may enter and write, removed with
-// everything in it at the end.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using tarvok::testing::ScratchFolder;
+using tarvok::testing::WriteFile;
 
 // Points XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME into a folder
 // while it lives, and puts the variables back afterwards.
@@ -50,8 +40,8 @@ struct CommandResult {
 CommandResult RunCommand(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& environment = {});
 
+// The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content);
 
 // Every regular file below root, by path relative to root, with its content.
 using Snapshot = std::map<std::string, std::string>;

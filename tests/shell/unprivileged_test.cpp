@@ -13,9 +13,11 @@ namespace {
 
 using test::RunAsNobody;
 
-class Unprivileged : public testing::Test {
+class Unprivileged : public ::testing::Test {
  protected:
-  std::string Path(const std::string& relative) const { return scratch_.path() + "/" + relative; }
+  std::string Path(const std::string& relative) const {
+    return scratch_.path().string() + "/" + relative;
+  }
   // A folder of root's that others may enter but not write.
   void LockedFolder(const std::string& relative) const {
     ASSERT_EQ(::mkdir(Path(relative).c_str(), 0755), 0);

@@ -13,10 +13,10 @@ namespace {
 
 using Keys = std::map<std::string, std::optional<std::string>>;
 
-class AssociationTest : public FormTest {
+class AssociationTest : public FakeWindowTest {
  protected:
   void SetUp() override {
-    FormTest::SetUp();
+    FakeWindowTest::SetUp();
     window.on_message = [this] { accessors_at_message.push_back(registry->accessors_alive); };
   }
   std::vector<int> accessors_at_message;
@@ -300,7 +300,7 @@ TEST_F(AssociationTest, LeaveTheWindowStateAlone) {
 }
 
 // Without a registry the command fails with a message of its own.
-TEST_F(FormTest, MissingRegistryFails) {
+TEST_F(FakeWindowTest, MissingRegistryFails) {
   Tfrm_main without(window, [] { return std::unique_ptr<shell::RegistryKeys>(); });
   without.FormCreate();
   EXPECT_THROW(without.Button3Click(), ERegistryException);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/support/as_user.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/as_user.h"
+#include "tests/support/scratch.h"
 #include "ui/main.h"
 
 namespace tarvok::ui {

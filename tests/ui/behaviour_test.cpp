@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "engine/errors.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 #include "tests/ui/behaviour_table.h"
 #include "tests/ui/fake_registry.h"
 #include "tests/ui/fake_window.h"

@@ -9,10 +9,10 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class EntryCommandTest : public FormTest {
+class EntryCommandTest : public FakeWindowTest {
  protected:
   void SetUp() override {
-    FormTest::SetUp();
+    FakeWindowTest::SetUp();
     scratch_.MakeFolder("elsewhere");
   }
   // Makes the folder "copy" the copy's folder, counting its uses.

@@ -29,7 +29,7 @@ void PrintTo(const ListingFailure& c, std::ostream* out) {
   *out << c.name;
 }
 
-class FailedListingTest : public FormTest,
+class FailedListingTest : public FakeWindowTest,
                           public ::testing::WithParamInterface<std::tuple<ListingFailure, bool>> {
  protected:
   std::string MakeBroken(Broken broken) {
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedListingTest,
                          });
 
 // After a listing that failed, Cut selected and Cut all work on its path.
-TEST_F(FormTest, CommandsWorkOnThePathOfAFailedListing) {
+TEST_F(FakeWindowTest, CommandsWorkOnThePathOfAFailedListing) {
   StartCollecting();
   const std::string cut = MakeCutFive("cut.tvk", "bravo");
   EXPECT_THROW(form.OpenChosenFile(cut), EInOutError);
@@ -122,14 +122,13 @@ enum class Damage {
   kFiveRemoved,       // five.tvk is gone
   kTwoRemoved         // the collected two.txt is gone
 };
-enum class Command { kCutAll, kCutSelected, kCreate };
 
 struct FailedCommand {
   const char* name;
   bool shown;  // five.tvk shown, or one.txt and two.txt collected
   int selected;
   Damage damage;
-  Command command;
+  Handler command;
   const char* error;
   // The files in the working directory "out" afterwards, with their content.
   std::map<std::string, std::string> written;
@@ -139,7 +138,8 @@ void PrintTo(const FailedCommand& c, std::ostream* out) {
   *out << c.name;
 }
 
-class FailedCommandTest : public FormTest, public ::testing::WithParamInterface<FailedCommand> {};
+class FailedCommandTest : public FakeWindowTest,
+                          public ::testing::WithParamInterface<FailedCommand> {};
 
 TEST_P(FailedCommandTest, KeepsTheState) {
   const FailedCommand& c = GetParam();
@@ -169,19 +169,9 @@ TEST_P(FailedCommandTest, KeepsTheState) {
   const std::string label_before = window.label;
   const int count_before = form.FileCount();
 
+  window.save_answers = {Path("out/new.tvk")};
   try {
-    switch (c.command) {
-      case Command::kCutAll:
-        form.Button1Click();
-        break;
-      case Command::kCutSelected:
-        form.bt_cutClick();
-        break;
-      case Command::kCreate:
-        window.save_answers = {Path("out/new.tvk")};
-        form.bt_createClick();
-        break;
-    }
+    (form.*c.command)();
     FAIL() << "the command succeeded";
   } catch (const EInOutError& error) {
     EXPECT_STREQ(error.what(), c.error);
@@ -197,11 +187,11 @@ const FailedCommand kFailedCommands[] = {
      true,
      -1,
      Damage::kFiveCutInCharlie,
-     Command::kCutAll,
+     &Tfrm_main::Button1Click,
      "Read beyond end of file",
      {{"alpha", "alpha data"}, {"bravo", "bravo data"}}},
-    {"CutSelected", true, 3, Damage::kFiveRemoved, Command::kCutSelected, "File not found", {}},
-    {"Create", false, 1, Damage::kTwoRemoved, Command::kCreate, "File not found", {}},
+    {"CutSelected", true, 3, Damage::kFiveRemoved, &Tfrm_main::bt_cutClick, "File not found", {}},
+    {"Create", false, 1, Damage::kTwoRemoved, &Tfrm_main::bt_createClick, "File not found", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FailedCommandTest, ::testing::ValuesIn(kFailedCommands),
@@ -209,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedCommandTest, ::testing::ValuesIn(kFailedCo
 
 // A job cancelled through the window's monitor ends the command with EAbort,
 // which the window passes over silently.
-TEST_F(FormTest, CancelledJobsEndTheCommand) {
+TEST_F(FakeWindowTest, CancelledJobsEndTheCommand) {
   StartShowingFive();
   window.cancel_jobs = true;
 

@@ -121,7 +121,7 @@ TEST(JobTest, AFailingGuiCallStopsTheWorkAndIsTheJobsFailure) {
 // The listing's notifications arrive on the GUI thread, in order: the label
 // shows the count as soon as it was read, before any name, and FileCount
 // changes only once the listing has finished.
-TEST_F(FormTest, ListingNotificationsReachTheWindowOnItsThreadInOrder) {
+TEST_F(FakeWindowTest, ListingNotificationsReachTheWindowOnItsThreadInOrder) {
   form.FormCreate();
   form.OpenChosenFile(Path("one.txt"));
   window.labels.clear();
@@ -142,7 +142,7 @@ TEST_F(FormTest, ListingNotificationsReachTheWindowOnItsThreadInOrder) {
 
 // A click, a drop or a queued call that comes while a job runs is refused:
 // it never runs inside the job, and the state is the job's alone.
-TEST_F(FormTest, CommandsDuringAJobAreRefused) {
+TEST_F(FakeWindowTest, CommandsDuringAJobAreRefused) {
   StartShowingFive();
   int ran = 0;
   bool refused = false;
@@ -171,7 +171,7 @@ TEST_F(FormTest, CommandsDuringAJobAreRefused) {
 
 // A command is refused inside another one's message dialog too, and the
 // gate opens again after a command that failed.
-TEST_F(FormTest, OneCommandAtATime) {
+TEST_F(FakeWindowTest, OneCommandAtATime) {
   form.FormCreate();
   bool nested = true;
   window.on_message = [&] { nested = form.RunCommand([&] { form.Button2Click(); }); };
@@ -193,7 +193,7 @@ TEST_F(FormTest, OneCommandAtATime) {
 
 // Closing during a job cancels it as Cancel does; the command ends silently
 // and the window may close once it has.
-TEST_F(FormTest, ClosingDuringAJobCancelsItAndClosesAfter) {
+TEST_F(FakeWindowTest, ClosingDuringAJobCancelsItAndClosesAfter) {
   StartShowingFive();
   EXPECT_TRUE(form.AskToClose());
   bool close_now = true;
@@ -217,7 +217,7 @@ TEST_F(FormTest, ClosingDuringAJobCancelsItAndClosesAfter) {
 
 // A job that finished before the close took effect ends its command
 // silently all the same: no message comes after the window was closed.
-TEST_F(FormTest, ClosingAJobThatFinishedShowsNoMessage) {
+TEST_F(FakeWindowTest, ClosingAJobThatFinishedShowsNoMessage) {
   StartShowingFive();
   window.selected = 0;
   window.during_job = [&](Job&) {};
@@ -244,7 +244,8 @@ void PrintTo(const SeveralFilesCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class SeveralFilesTest : public FormTest, public ::testing::WithParamInterface<SeveralFilesCase> {};
+class SeveralFilesTest : public FakeWindowTest,
+                         public ::testing::WithParamInterface<SeveralFilesCase> {};
 
 TEST_P(SeveralFilesTest, AreOpenedInTurn) {
   const SeveralFilesCase& c = GetParam();

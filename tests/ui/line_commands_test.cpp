@@ -7,7 +7,7 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class LineCommandTest : public FormTest {
+class LineCommandTest : public FakeWindowTest {
  protected:
   // Makes the folder "out" the drag's folder, counting its uses.
   std::function<std::string()> Out() {

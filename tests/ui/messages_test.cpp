@@ -9,13 +9,12 @@ namespace tarvok::ui::testing {
 namespace {
 
 enum class Setup { kEmpty, kCollecting, kShowingFive, kShowingEmptyPacked, kShownThenCleared };
-enum class Command { kCreate, kCutSelected, kDoubleClick, kCutAll, kCutAllTwice };
 
 struct MessageCase {
   const char* name;
   Setup setup;
-  int selected;  // set before the command; -1 for none
-  Command command;
+  int selected;                   // set before the command; -1 for none
+  std::vector<Handler> commands;  // called in turn
   std::vector<std::string> messages;
   int save_dialogs;
   // The files in out/ afterwards, the unpacked ones holding "<name> data".
@@ -26,7 +25,7 @@ void PrintTo(const MessageCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class MessageTest : public FormTest, public ::testing::WithParamInterface<MessageCase> {};
+class MessageTest : public FakeWindowTest, public ::testing::WithParamInterface<MessageCase> {};
 
 TEST_P(MessageTest, ShowsTheMessageOfTheTable) {
   const MessageCase& c = GetParam();
@@ -55,24 +54,7 @@ TEST_P(MessageTest, ShowsTheMessageOfTheTable) {
   // Unpacked files go to the current working directory.
   fs::current_path(root_ / "out");
 
-  switch (c.command) {
-    case Command::kCreate:
-      form.bt_createClick();
-      break;
-    case Command::kCutSelected:
-      form.bt_cutClick();
-      break;
-    case Command::kDoubleClick:
-      form.ListBox1DblClick();
-      break;
-    case Command::kCutAll:
-      form.Button1Click();
-      break;
-    case Command::kCutAllTwice:
-      form.Button1Click();
-      form.Button1Click();
-      break;
-  }
+  for (const Handler command : c.commands) (form.*command)();
 
   EXPECT_EQ(window.messages, c.messages);
   EXPECT_EQ(window.save_runs, c.save_dialogs);
@@ -87,78 +69,84 @@ const MessageCase kMessages[] = {
     {"CreateWithEmptyList",
      Setup::kEmpty,
      -1,
-     Command::kCreate,
+     {&Tfrm_main::bt_createClick},
      {"Can't create packed file from nothing!"},
      0,
      {}},
     {"CreateWithZeroEntryPackedFileShown",
      Setup::kShowingEmptyPacked,
      -1,
-     Command::kCreate,
+     {&Tfrm_main::bt_createClick},
      {"Can't create packed file from nothing!"},
      0,
      {}},
-    {"CreateWritten", Setup::kCollecting, -1, Command::kCreate, {"Completed!"}, 1, {"new.tvk"}},
+    {"CreateWritten",
+     Setup::kCollecting,
+     -1,
+     {&Tfrm_main::bt_createClick},
+     {"Completed!"},
+     1,
+     {"new.tvk"}},
     {"CutSelectedWithNoPackedFileShown",
      Setup::kCollecting,
      0,
-     Command::kCutSelected,
+     {&Tfrm_main::bt_cutClick},
      {"Cant't unpack this!"},
      0,
      {}},
     {"CutSelectedWithNoLineSelected",
      Setup::kShowingFive,
      -1,
-     Command::kCutSelected,
+     {&Tfrm_main::bt_cutClick},
      {"Cant't unpack this!"},
      0,
      {}},
     {"CutSelectedWritten",
      Setup::kShowingFive,
      2,
-     Command::kCutSelected,
+     {&Tfrm_main::bt_cutClick},
      {"File extracted!"},
      0,
      {"charlie"}},
     {"DoubleClickWritten",
      Setup::kShowingFive,
      2,
-     Command::kDoubleClick,
+     {&Tfrm_main::ListBox1DblClick},
      {"File extracted!"},
      0,
      {"charlie"}},
     {"CutSelectedLastLine",
      Setup::kShowingFive,
      4,
-     Command::kCutSelected,
+     {&Tfrm_main::bt_cutClick},
      {"File extracted!"},
      0,
      {"echo"}},
     {"CutAllWithNoPackedFileShown",
      Setup::kCollecting,
      -1,
-     Command::kCutAll,
+     {&Tfrm_main::Button1Click},
      {"Can't unpack this!"},
      0,
      {}},
     {"CutAllAfterClear",
      Setup::kShownThenCleared,
      -1,
-     Command::kCutAll,
+     {&Tfrm_main::Button1Click},
      {"Can't unpack this!"},
      0,
      {}},
     {"CutAllWritten",
      Setup::kShowingFive,
      -1,
-     Command::kCutAll,
+     {&Tfrm_main::Button1Click},
      {"File extracted!"},
      0,
      {"alpha", "bravo", "charlie", "delta", "echo"}},
     {"CutAllOfZeroEntriesThenAgain",
      Setup::kShowingEmptyPacked,
      -1,
-     Command::kCutAllTwice,
+     {&Tfrm_main::Button1Click, &Tfrm_main::Button1Click},
      {"File extracted!", "Can't unpack this!"},
      0,
      {}},
@@ -168,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MessageTest, ::testing::ValuesIn(kMessages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A list that one packed file cannot hold is refused before the save dialog.
-TEST_F(FormTest, CreateRefusesMoreThan255Lines) {
+TEST_F(FakeWindowTest, CreateRefusesMoreThan255Lines) {
   form.FormCreate();
   for (int i = 0; i < 256; ++i) form.OpenChosenFile(Path("one.txt"));
   window.save_answers = {Path("out/many.tvk")};
@@ -181,7 +169,7 @@ TEST_F(FormTest, CreateRefusesMoreThan255Lines) {
   EXPECT_EQ(form.FileCount(), 256);
 }
 
-TEST_F(FormTest, CreatePacks255Lines) {
+TEST_F(FakeWindowTest, CreatePacks255Lines) {
   form.FormCreate();
   for (int i = 0; i < 255; ++i) form.OpenChosenFile(Path("one.txt"));
   window.save_answers = {Path("out/full.tvk")};
@@ -194,7 +182,7 @@ TEST_F(FormTest, CreatePacks255Lines) {
 
 // Lines that are bare names (the entry names of a shown packed file) are
 // taken from the current working directory.
-TEST_F(FormTest, CreateResolvesBareNamesAgainstWorkingDirectory) {
+TEST_F(FakeWindowTest, CreateResolvesBareNamesAgainstWorkingDirectory) {
   StartShowingFive();
   fs::create_directory(root_ / "elsewhere");
   for (const std::string& name : kFiveNames) WriteFile("elsewhere/" + name, name + " elsewhere");
@@ -210,7 +198,7 @@ TEST_F(FormTest, CreateResolvesBareNamesAgainstWorkingDirectory) {
 }
 
 // The same with no such files there: the engine's failure, no message.
-TEST_F(FormTest, CreateWithoutTheNamedFilesFails) {
+TEST_F(FakeWindowTest, CreateWithoutTheNamedFilesFails) {
   StartShowingFive();
   fs::current_path(root_ / "out");
   window.save_answers = {Path("out/copy.tvk")};

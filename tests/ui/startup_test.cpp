@@ -56,7 +56,7 @@ void PrintTo(const ArgumentCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class StartupTest : public FormTest, public ::testing::WithParamInterface<ArgumentCase> {};
+class StartupTest : public FakeWindowTest, public ::testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(StartupTest, ListsOnlyAFirstArgumentThatIsAPackedFile) {
   // pack.TVK is a real packed file, so only the extension's case keeps it out.
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StartupTest, ::testing::ValuesIn(kArgumentCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A bare name is listed as given, from the current working directory.
-TEST_F(FormTest, StartupListsABareNameFromTheWorkingDirectory) {
+TEST_F(FakeWindowTest, StartupListsABareNameFromTheWorkingDirectory) {
   window.arguments = {"other.tvk"};
   form.FormCreate();
   ExpectState("other.tvk", kOtherNames, "Count: 2", 2);

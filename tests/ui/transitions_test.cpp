@@ -9,18 +9,29 @@ namespace tarvok::ui::testing {
 namespace {
 
 enum class Before { kStart, kCollecting, kShown };
-enum class Event {
-  kCreationWithoutArgument,
-  kCreationWithPackedArgument,
-  kOpenOrdinary,
-  kOpenPacked,
-  kCutSelected,
-  kCutAll,
-  kCreate,
-  kClear,
-  kOpenCancelled,
-  kCreateCancelled,
+
+// An event: what the window will answer, then one handler of the form. Files
+// go by their names in the test's folder; nullptr leaves the window as it is
+// and kCancel cancels the dialog.
+constexpr char kCancel[] = "(cancel)";
+struct Event {
+  Handler handler;
+  const char* argument = nullptr;  // the program's one argument
+  const char* open = nullptr;      // the open dialog's answer
+  int selected = -1;               // the line selected, unless -1
+  const char* save = nullptr;      // the save dialog's answer
 };
+const Event kCreationWithoutArgument{.handler = &Tfrm_main::FormCreate};
+const Event kCreationWithPackedArgument{.handler = &Tfrm_main::FormCreate, .argument = "five.tvk"};
+const Event kOpenOrdinary{.handler = &Tfrm_main::bt_openClick, .open = "three.txt"};
+const Event kOpenPacked{.handler = &Tfrm_main::bt_openClick, .open = "other.tvk"};
+const Event kCutSelected{.handler = &Tfrm_main::bt_cutClick, .selected = 1};
+const Event kCutAll{.handler = &Tfrm_main::Button1Click};
+const Event kCreate{.handler = &Tfrm_main::bt_createClick, .save = "out/new.tvk"};
+const Event kClear{.handler = &Tfrm_main::Button2Click};
+const Event kOpenCancelled{.handler = &Tfrm_main::bt_openClick, .open = kCancel};
+const Event kCreateCancelled{.handler = &Tfrm_main::bt_createClick, .save = kCancel};
+
 // Which packed file is shown afterwards.
 enum class Shown { kNone, kFive, kOther };
 // What the list holds afterwards.
@@ -41,48 +52,20 @@ void PrintTo(const TransitionCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class TransitionTest : public FormTest, public ::testing::WithParamInterface<TransitionCase> {
+class TransitionTest : public FakeWindowTest, public ::testing::WithParamInterface<TransitionCase> {
  protected:
-  void Run(Event event) {
-    switch (event) {
-      case Event::kCreationWithoutArgument:
-        form.FormCreate();
-        break;
-      case Event::kCreationWithPackedArgument:
-        window.arguments = {five_};
-        form.FormCreate();
-        break;
-      case Event::kOpenOrdinary:
-        window.open_answers = {Path("three.txt")};
-        form.bt_openClick();
-        break;
-      case Event::kOpenPacked:
-        window.open_answers = {other_};
-        form.bt_openClick();
-        break;
-      case Event::kCutSelected:
-        window.selected = 1;
-        form.bt_cutClick();
-        break;
-      case Event::kCutAll:
-        form.Button1Click();
-        break;
-      case Event::kCreate:
-        window.save_answers = {Path("out/new.tvk")};
-        form.bt_createClick();
-        break;
-      case Event::kClear:
-        form.Button2Click();
-        break;
-      case Event::kOpenCancelled:
-        window.open_answers = {std::nullopt};
-        form.bt_openClick();
-        break;
-      case Event::kCreateCancelled:
-        window.save_answers = {std::nullopt};
-        form.bt_createClick();
-        break;
-    }
+  void Run(const Event& event) {
+    if (event.argument) window.arguments = {Path(event.argument)};
+    if (event.open == kCancel)
+      window.open_answers = {std::nullopt};
+    else if (event.open)
+      window.open_answers = {Path(event.open)};
+    if (event.selected != -1) window.selected = event.selected;
+    if (event.save == kCancel)
+      window.save_answers = {std::nullopt};
+    else if (event.save)
+      window.save_answers = {Path(event.save)};
+    (form.*event.handler)();
   }
 };
 
@@ -122,21 +105,20 @@ TEST_P(TransitionTest, LeavesTheStateOfTheTable) {
   EXPECT_EQ(window.messages, c.messages);
   EXPECT_EQ(form.ExePath(), window.executable);
 
-  if (c.event == Event::kCreate) {
+  if (c.event.save == kCancel) {
+    EXPECT_TRUE(FilesIn(root_ / "out").empty());
+  } else if (c.event.save) {
     // The packed file holds the lines as they stood, in list order.
     std::vector<std::string> names;
     for (const std::string& line : lines_before) names.push_back(EntryNameOf(line));
-    EXPECT_EQ(ListingOf(Path("out/new.tvk")).names, names);
-  }
-  if (c.event == Event::kCreateCancelled) {
-    EXPECT_TRUE(FilesIn(root_ / "out").empty());
+    EXPECT_EQ(ListingOf(Path(c.event.save)).names, names);
   }
 }
 
 const TransitionCase kTransitions[] = {
     {"CreationWithoutArgument",
      Before::kStart,
-     Event::kCreationWithoutArgument,
+     kCreationWithoutArgument,
      Shown::kNone,
      List::kEmpty,
      0,
@@ -144,7 +126,7 @@ const TransitionCase kTransitions[] = {
      {}},
     {"CreationWithPackedArgument",
      Before::kStart,
-     Event::kCreationWithPackedArgument,
+     kCreationWithPackedArgument,
      Shown::kFive,
      List::kFiveNames,
      5,
@@ -152,7 +134,7 @@ const TransitionCase kTransitions[] = {
      {}},
     {"CollectingOpenOrdinary",
      Before::kCollecting,
-     Event::kOpenOrdinary,
+     kOpenOrdinary,
      Shown::kNone,
      List::kCollectedAndNew,
      3,
@@ -160,47 +142,26 @@ const TransitionCase kTransitions[] = {
      {}},
     {"CollectingOpenPacked",
      Before::kCollecting,
-     Event::kOpenPacked,
+     kOpenPacked,
      Shown::kOther,
      List::kOtherNames,
      2,
      2,
      {}},
-    {"ShownOpenPacked",
-     Before::kShown,
-     Event::kOpenPacked,
-     Shown::kOther,
-     List::kOtherNames,
-     2,
-     2,
-     {}},
-    {"ShownOpenOrdinary",
-     Before::kShown,
-     Event::kOpenOrdinary,
-     Shown::kNone,
-     List::kNewAlone,
-     1,
-     1,
-     {}},
+    {"ShownOpenPacked", Before::kShown, kOpenPacked, Shown::kOther, List::kOtherNames, 2, 2, {}},
+    {"ShownOpenOrdinary", Before::kShown, kOpenOrdinary, Shown::kNone, List::kNewAlone, 1, 1, {}},
     {"ShownCutSelected",
      Before::kShown,
-     Event::kCutSelected,
+     kCutSelected,
      Shown::kFive,
      List::kUnchanged,
      5,
      5,
      {"File extracted!"}},
-    {"ShownCutAll",
-     Before::kShown,
-     Event::kCutAll,
-     Shown::kNone,
-     List::kEmpty,
-     0,
-     0,
-     {"File extracted!"}},
+    {"ShownCutAll", Before::kShown, kCutAll, Shown::kNone, List::kEmpty, 0, 0, {"File extracted!"}},
     {"CollectingCutSelected",
      Before::kCollecting,
-     Event::kCutSelected,
+     kCutSelected,
      Shown::kNone,
      List::kUnchanged,
      2,
@@ -208,7 +169,7 @@ const TransitionCase kTransitions[] = {
      {"Cant't unpack this!"}},
     {"CollectingCutAll",
      Before::kCollecting,
-     Event::kCutAll,
+     kCutAll,
      Shown::kNone,
      List::kUnchanged,
      2,
@@ -216,25 +177,18 @@ const TransitionCase kTransitions[] = {
      {"Can't unpack this!"}},
     {"CollectingCreate",
      Before::kCollecting,
-     Event::kCreate,
+     kCreate,
      Shown::kNone,
      List::kUnchanged,
      2,
      2,
      {"Completed!"}},
-    {"ShownCreate",
-     Before::kShown,
-     Event::kCreate,
-     Shown::kFive,
-     List::kUnchanged,
-     5,
-     5,
-     {"Completed!"}},
-    {"CollectingClear", Before::kCollecting, Event::kClear, Shown::kNone, List::kEmpty, 0, 0, {}},
-    {"ShownClear", Before::kShown, Event::kClear, Shown::kNone, List::kEmpty, 0, 0, {}},
+    {"ShownCreate", Before::kShown, kCreate, Shown::kFive, List::kUnchanged, 5, 5, {"Completed!"}},
+    {"CollectingClear", Before::kCollecting, kClear, Shown::kNone, List::kEmpty, 0, 0, {}},
+    {"ShownClear", Before::kShown, kClear, Shown::kNone, List::kEmpty, 0, 0, {}},
     {"CollectingOpenCancelled",
      Before::kCollecting,
-     Event::kOpenCancelled,
+     kOpenCancelled,
      Shown::kNone,
      List::kUnchanged,
      2,
@@ -242,7 +196,7 @@ const TransitionCase kTransitions[] = {
      {}},
     {"ShownOpenCancelled",
      Before::kShown,
-     Event::kOpenCancelled,
+     kOpenCancelled,
      Shown::kFive,
      List::kUnchanged,
      5,
@@ -250,7 +204,7 @@ const TransitionCase kTransitions[] = {
      {}},
     {"CollectingCreateCancelled",
      Before::kCollecting,
-     Event::kCreateCancelled,
+     kCreateCancelled,
      Shown::kNone,
      List::kUnchanged,
      2,
@@ -258,7 +212,7 @@ const TransitionCase kTransitions[] = {
      {}},
     {"ShownCreateCancelled",
      Before::kShown,
-     Event::kCreateCancelled,
+     kCreateCancelled,
      Shown::kFive,
      List::kUnchanged,
      5,
@@ -271,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TransitionTest, ::testing::ValuesIn(kTransitions
 
 // Cut all shows its message while the entry names are still listed, and
 // resets only once the message has been closed.
-TEST_F(FormTest, CutAllResetsAfterItsMessage) {
+TEST_F(FakeWindowTest, CutAllResetsAfterItsMessage) {
   StartShowingFive();
   form.Button1Click();
   ASSERT_EQ(window.lines_at_message.size(), 1u);
@@ -280,7 +234,7 @@ TEST_F(FormTest, CutAllResetsAfterItsMessage) {
 }
 
 // A listing leaves no line selected, so Cut selected is refused right after.
-TEST_F(FormTest, ListingLeavesNoSelection) {
+TEST_F(FakeWindowTest, ListingLeavesNoSelection) {
   form.FormCreate();
   form.OpenChosenFile(Path("one.txt"));
   window.selected = 0;
@@ -293,7 +247,7 @@ TEST_F(FormTest, ListingLeavesNoSelection) {
 }
 
 // The same file opened twice is collected twice and packed twice.
-TEST_F(FormTest, SameFileTwiceIsPackedTwice) {
+TEST_F(FakeWindowTest, SameFileTwiceIsPackedTwice) {
   form.FormCreate();
   form.OpenChosenFile(Path("one.txt"));
   form.OpenChosenFile(Path("one.txt"));
@@ -305,7 +259,7 @@ TEST_F(FormTest, SameFileTwiceIsPackedTwice) {
 }
 
 // The engine work runs inside the window's job, with its monitor.
-TEST_F(FormTest, EngineWorkRunsAsJobs) {
+TEST_F(FakeWindowTest, EngineWorkRunsAsJobs) {
   window.arguments = {five_};
   form.FormCreate();
   EXPECT_EQ(window.jobs, 1);

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 #include "tests/ui/fake_registry.h"
 #include "tests/ui/fake_window.h"
 #include "ui/main.h"
@@ -20,25 +19,20 @@
 namespace tarvok::ui::testing {
 
 namespace fs = std::filesystem;
+using tarvok::testing::FilesIn;
 using tarvok::testing::ReadFile;
+using tarvok::testing::RecordingListener;
 
-// The names reported by a listing, and its count once finished.
-class RecordingListener : public ListingListener {
- public:
-  void ReportEntryCount(std::uint8_t count) override { reported_count = count; }
-  void ReportEntryName(const std::string& name) override { names.push_back(name); }
-  void ReportListingFinished(std::uint8_t count) override { finished_count = count; }
-  int reported_count = -1;
-  int finished_count = -1;
-  std::vector<std::string> names;
-};
+// A handler of the form's controls, as the views' button tables hold them.
+using Handler = void (Tfrm_main::*)();
 
 // The entries of the sample packed file five.tvk, in file order.
 inline const std::vector<std::string> kFiveNames = {"alpha", "bravo", "charlie", "delta", "echo"};
 // The entries of other.tvk.
 inline const std::vector<std::string> kOtherNames = {"x.bin", "y.bin"};
 
-class FormTest : public ::testing::Test {
+// The sample files in a scratch folder, and a Tfrm_main over a FakeWindow.
+class FakeWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const std::string& name : kFiveNames) WriteFile(name, name + " data");
@@ -80,14 +74,6 @@ class FormTest : public ::testing::Test {
     RecordingListener listener;
     ListPackedFile(packed_path, listener);
     return listener;
-  }
-  // The names of the files in a folder, sorted.
-  static std::vector<std::string> FilesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
   }
 
   // Everything below the test's folder, at every depth: a file by its path

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 #include "tests/ui/behaviour_table.h"
 #include "ui/win32/entry_copies.h"
 #include "ui/win32/main_window.h"

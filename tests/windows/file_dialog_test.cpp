@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/windows/temp_folder.h"
+#include "tests/support/scratch.h"
 #include "ui/win32/dialogs.h"
 
 namespace tarvok::testing {
@@ -188,7 +188,7 @@ void Drive(const Input& input, Seen& seen) {
   if (::IsWindow(dialog)) ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
-class FileDialogTest : public InTempFolder {
+class FileDialogTest : public InScratchFolder {
  protected:
   // Runs the dialog with the user's input; the chosen paths, or none when
   // the dialog was not accepted.
@@ -202,7 +202,7 @@ class FileDialogTest : public InTempFolder {
     if (!accepted) return std::nullopt;
     return paths;
   }
-  std::string InFolder(const std::string& name) const { return (dir_ / name).string(); }
+  std::string InFolder(const std::string& name) const { return (scratch_.path() / name).string(); }
 
   Seen seen_;
 };
@@ -217,7 +217,7 @@ TEST_F(FileDialogTest, SaveOffersPackedFilesAndAddsTheirExtension) {
   EXPECT_EQ(seen_.offered_name, "");
   EXPECT_TRUE(seen_.questions.empty());
   // Accepting moved the working directory to the file's folder.
-  EXPECT_EQ(fs::current_path(), dir_);
+  EXPECT_EQ(fs::current_path(), scratch_.path());
 }
 
 TEST_F(FileDialogTest, SaveKeepsAnotherExtensionAsTyped) {
@@ -243,7 +243,7 @@ TEST_F(FileDialogTest, ASecondRunOffersThePreviousChoice) {
   fs::current_path("other");
   EXPECT_EQ(Run(save, {InFolder("second.tvk")}), Paths{InFolder("second.tvk")});
   EXPECT_EQ(seen_.offered_name, "first.tvk");
-  EXPECT_EQ(seen_.offered_folder, dir_.string());
+  EXPECT_EQ(seen_.offered_folder, scratch_.path().string());
 }
 
 class OpenDialogTest : public FileDialogTest {

@@ -9,7 +9,7 @@
 
 #include "engine/packed_file.h"
 #include "engine/path_rules.h"
-#include "tests/windows/temp_folder.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {
@@ -100,29 +100,29 @@ TEST(ReservedNameTest, DevicesWithOrWithoutAnExtensionAreRefused) {
     EXPECT_FALSE(path_rules::IsReservedOutputName(name)) << '"' << name << '"';
 }
 
-using UnpackTest = InTempFolder;
+using UnpackTest = InScratchFolder;
 
 TEST_F(UnpackTest, AnEntryNamedLikeADeviceIsRefusedAndWritesNothing) {
   for (const char* entry : {"NUL", "con.txt", "sub/COM1.log"}) {
-    WriteFile("p.tvk", OneEntry(entry, "abc"));
+    WriteFile("p.tvk", PackedBytes({{entry, "abc"}}));
     const std::string refusal =
         std::string("The entry '") + entry + "' names no file that can be unpacked";
     EXPECT_EQ(FailureOf([] { UnpackAll("p.tvk"); }), refusal);
     EXPECT_EQ(FailureOf([] { UnpackEntry("p.tvk", 1); }), refusal);
-    EXPECT_EQ(Names(), std::vector<std::string>{"p.tvk"}) << entry;
+    EXPECT_EQ(FilesIn(scratch_.path()), std::vector<std::string>{"p.tvk"}) << entry;
   }
 }
 
 TEST_F(UnpackTest, AnEntryWithAFolderOrDrivePartLandsInTheCurrentFolder) {
   fs::create_directory("sub");
-  WriteFile("p.tvk", OneEntry("C:sub/x.txt", "abc"));
+  WriteFile("p.tvk", PackedBytes({{"C:sub/x.txt", "abc"}}));
   UnpackAll("p.tvk");
   EXPECT_EQ(ReadFile("x.txt"), "abc");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"p.tvk", "sub", "x.txt"}));
+  EXPECT_EQ(FilesIn(scratch_.path()), (std::vector<std::string>{"p.tvk", "sub", "x.txt"}));
 }
 
 TEST_F(UnpackTest, TheOutputCannotBeThePackedFileInAnotherSpelling) {
-  WriteFile("P.TVK", OneEntry("p.tvk", "abc"));
+  WriteFile("P.TVK", PackedBytes({{"p.tvk", "abc"}}));
   const std::string before = ReadFile("P.TVK");
   const std::string refusal = "The entry 'p.tvk' would overwrite the packed file itself";
   EXPECT_EQ(FailureOf([] { UnpackAll("P.TVK"); }), refusal);
@@ -130,7 +130,7 @@ TEST_F(UnpackTest, TheOutputCannotBeThePackedFileInAnotherSpelling) {
   EXPECT_EQ(ReadFile("P.TVK"), before);
 }
 
-using FileErrorTest = InTempFolder;
+using FileErrorTest = InScratchFolder;
 
 TEST_F(FileErrorTest, SystemErrorsCarryTheProgramsMessages) {
   fs::create_directory("folder");
@@ -162,17 +162,17 @@ TEST_F(FileErrorTest, FilesAreSharedForReadingAndWritingWhileInUse) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_EQ(FailureOf([] { PackList({"shared.txt"}, "out.tvk"); }), std::nullopt);
   ::CloseHandle(held);
-  EXPECT_EQ(ReadFile("out.tvk"), OneEntry("shared.txt", "data"));
+  EXPECT_EQ(ReadFile("out.tvk"), PackedBytes({{"shared.txt", "data"}}));
 }
 
-using PackTest = InTempFolder;
+using PackTest = InScratchFolder;
 
 TEST_F(PackTest, ReplacesAnExistingTargetAndLeavesNoTemporaryFile) {
   WriteFile("a.txt", "abc");
   WriteFile("out.tvk", "an older and longer packed file");
-  PackList({dir_.string() + "\\a.txt"}, "out.tvk");
-  EXPECT_EQ(ReadFile("out.tvk"), OneEntry("a.txt", "abc"));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "out.tvk"}));
+  PackList({scratch_.path().string() + "\\a.txt"}, "out.tvk");
+  EXPECT_EQ(ReadFile("out.tvk"), PackedBytes({{"a.txt", "abc"}}));
+  EXPECT_EQ(FilesIn(scratch_.path()), (std::vector<std::string>{"a.txt", "out.tvk"}));
 }
 
 TEST_F(PackTest, TheTargetCannotBeASourceInAnotherSpelling) {
@@ -187,13 +187,13 @@ TEST_F(PackTest, TheTargetCannotBeASourceInAnotherSpelling) {
         << target;
     EXPECT_EQ(ReadFile("a.txt"), "abc") << target;
   }
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "sub"}));
+  EXPECT_EQ(FilesIn(scratch_.path()), (std::vector<std::string>{"a.txt", "sub"}));
 }
 
 TEST_F(PackTest, RoundTripsThroughBackslashAndDrivePaths) {
   WriteFile("one.bin", std::string("\0\1\2\\\xff", 5));
   WriteFile("two.txt", "");
-  const std::string folder = dir_.string();
+  const std::string folder = scratch_.path().string();
   PackList({folder + "\\one.bin", "two.txt"}, folder + "\\p.tvk");
   fs::create_directory("out");
   fs::current_path("out");

@@ -9,7 +9,7 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class BatchRunTest : public FormTest {
+class BatchRunTest : public ScriptedWindowTest {
  protected:
   int Run(StartCommand command, std::vector<std::string> files,
           std::chrono::milliseconds delay = std::chrono::milliseconds(500)) {
@@ -27,7 +27,8 @@ TEST_F(BatchRunTest, SuccessShowsNothing) {
   EXPECT_EQ(Run(StartCommand::kPack, {(root_ / "a.txt").string(), (root_ / "b.txt").string()}), 0);
   const fs::path packed = root_ / (root_.filename().string() + ".tvk");
   EXPECT_EQ(Run(StartCommand::kExtractHere, {packed.string()}), 0);
-  EXPECT_EQ(FolderContents(root_ / root_.filename()), (Contents{{"a.txt", "abc"}, {"b.txt", "de"}}));
+  EXPECT_EQ(FolderContents(root_ / root_.filename()),
+            (Contents{{"a.txt", "abc"}, {"b.txt", "de"}}));
   EXPECT_TRUE(script_->errors.empty());
   EXPECT_TRUE(script_->messages.empty());
   EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());

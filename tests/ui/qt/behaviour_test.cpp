@@ -11,7 +11,7 @@
 #include <deque>
 #include <memory>
 
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 #include "tests/ui/behaviour_table.h"
 #include "ui/qt/dialogs.h"
 #include "ui/qt/main_window.h"

@@ -18,7 +18,7 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class DialogsTest : public FormTest {
+class DialogsTest : public ScriptedWindowTest {
  protected:
   std::unique_ptr<Dialogs> dialogs_ = MakeQtDialogs();
 };

@@ -12,16 +12,7 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class FlowTest : public FormTest {
- protected:
-  void SetUp() override {
-    FormTest::SetUp();
-    fs::create_directories(root_ / "src");
-    fs::create_directories(root_ / "out");
-    WriteFile(root_ / "src/a.txt", "alpha text\n");
-    WriteFile(root_ / "src/b.bin", std::string("\x00\x01\x5c\xff binary", 11));
-  }
-};
+using FlowTest = SampleFilesTest;
 
 TEST_F(FlowTest, CollectTwoFilesCreateOpenTheResultAndUnpack) {
   MakeWindow();

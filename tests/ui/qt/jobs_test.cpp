@@ -26,10 +26,10 @@ class PaintWatch final : public QObject {
   std::function<void()> on_paint_;
 };
 
-class JobWindowTest : public FormTest {
+class JobWindowTest : public ScriptedWindowTest {
  protected:
   void SetUp() override {
-    FormTest::SetUp();
+    ScriptedWindowTest::SetUp();
     fs::create_directories(root_ / "src");
     fs::create_directories(root_ / "out");
   }

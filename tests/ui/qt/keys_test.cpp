@@ -4,16 +4,8 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class KeysTest : public FormTest {
+class KeysTest : public SampleFilesTest {
  protected:
-  void SetUp() override {
-    FormTest::SetUp();
-    fs::create_directories(root_ / "src");
-    fs::create_directories(root_ / "out");
-    WriteFile(root_ / "src/a.txt", "alpha text\n");
-    WriteFile(root_ / "src/b.bin", std::string("\x00\x01\x5c\xff binary", 11));
-  }
-
   // The window, active, so that its shortcuts answer.
   MainWindow& MakeActiveWindow(std::vector<std::string> arguments = {}) {
     MainWindow& window = MakeWindow(std::move(arguments));

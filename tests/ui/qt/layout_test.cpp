@@ -32,7 +32,7 @@ QPoint PlaceOf(const char* name) {
 }
 const QSize kClientSize(layout::kClientWidth, layout::kClientHeight);
 
-class LayoutTest : public FormTest {};
+class LayoutTest : public ScriptedWindowTest {};
 
 TEST_F(LayoutTest, EveryButtonHasItsPlaceCaptionAndHint) {
   MakeWindow();
@@ -120,8 +120,7 @@ TEST_F(LayoutTest, MaximisingFillsTheScreenAndLeavesEveryControlWhereItWas) {
   // The platform resizes the window in its own time.
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return window.width() > kClientSize.width() && window.height() > kClientSize.height();
-  }))
-      << "the platform did not maximise the window";
+  })) << "the platform did not maximise the window";
   EXPECT_TRUE(window.isMaximized());
   EXPECT_EQ(window.frameGeometry(), screen);
   for (const layout::Control& c : layout::kControls) {

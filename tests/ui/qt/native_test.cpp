@@ -12,7 +12,7 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class NativeTest : public FormTest {};
+class NativeTest : public ScriptedWindowTest {};
 
 TEST_F(NativeTest, QtsOwnTextsSpeakTheUsersLanguageAndTheProgramsStay) {
   QTranslator* german = LoadQtTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany));

@@ -9,7 +9,7 @@
 namespace tarvok::ui::testing {
 namespace {
 
-using PlacementTest = FormTest;
+using PlacementTest = ScriptedWindowTest;
 
 TEST_F(PlacementTest, TheWholeFrameIsOnTheScreenAndAtItsDesignedPlaceWhereItFits) {
   MainWindow& window = MakeWindow();

@@ -9,10 +9,10 @@
 namespace tarvok::ui::testing {
 namespace {
 
-class ProgressTest : public FormTest {
+class ProgressTest : public ScriptedWindowTest {
  protected:
   void SetUp() override {
-    FormTest::SetUp();
+    ScriptedWindowTest::SetUp();
     fs::create_directories(root_ / "src");
     fs::create_directories(root_ / "out");
   }

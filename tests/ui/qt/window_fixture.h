@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/packed_file.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 #include "ui/qt/dialogs.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/progress_dialog.h"
@@ -110,7 +110,8 @@ inline QString Q(const fs::path& path) {
   return QString::fromStdString(path.string());
 }
 
-class FormTest : public ::testing::Test {
+// A scratch folder, and a MainWindow whose dialogs answer from a script.
+class ScriptedWindowTest : public ::testing::Test {
  protected:
   // The window goes before its folder.
   void TearDown() override { window_.reset(); }
@@ -180,12 +181,24 @@ class FormTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window_;
 };
 
-// A window with two sample files in src/ and the user's cache folder, where
-// the window keeps its private copies, moved to cache/ in the test folder.
-class SamplesAndCacheTest : public FormTest {
+// A window with two sample files in src/ and an empty folder out/.
+class SampleFilesTest : public ScriptedWindowTest {
  protected:
   void SetUp() override {
-    FormTest::SetUp();
+    ScriptedWindowTest::SetUp();
+    fs::create_directories(root_ / "src");
+    fs::create_directories(root_ / "out");
+    WriteFile(root_ / "src/a.txt", "alpha text\n");
+    WriteFile(root_ / "src/b.bin", std::string("\x00\x01\x5c\xff binary", 11));
+  }
+};
+
+// A window with two sample files in src/ and the user's cache folder, where
+// the window keeps its private copies, moved to cache/ in the test folder.
+class SamplesAndCacheTest : public ScriptedWindowTest {
+ protected:
+  void SetUp() override {
+    ScriptedWindowTest::SetUp();
     fs::create_directories(root_ / "src");
     fs::create_directories(root_ / "cache");
     WriteFile(root_ / "src/a.txt", "alpha text\n");
@@ -195,7 +208,7 @@ class SamplesAndCacheTest : public FormTest {
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((root_ / "cache").string()));
   }
   void TearDown() override {
-    FormTest::TearDown();
+    ScriptedWindowTest::TearDown();
     if (had_cache_)
       qputenv("XDG_CACHE_HOME", old_cache_);
     else

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/errors.h"
-#include "tests/engine/support/as_user.h"
+#include "tests/support/as_user.h"
 
 namespace tarvok::testing {
 namespace {

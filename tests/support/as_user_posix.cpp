@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/errors.h"
-#include "tests/engine/support/as_user.h"
+#include "tests/support/as_user.h"
 
 namespace tarvok::testing {
 namespace {

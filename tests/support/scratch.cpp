@@ -1,12 +1,14 @@
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
-#include "tests/engine/support/as_user.h"
+#include "tests/support/as_user.h"
 
 namespace tarvok::testing {
 namespace {
@@ -70,10 +72,11 @@ fs::path ScratchFolder::MakeFolder(const std::string& name) const {
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) ADD_FAILURE() << "cannot write " << path;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -86,6 +89,14 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream contents;
   contents << in.rdbuf();
   return std::move(contents).str();
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::map<std::string, std::string> FolderContents(const fs::path& folder) {
@@ -130,10 +141,12 @@ void RecordingListener::ReportEntryCount(std::uint8_t count) {
 
 void RecordingListener::ReportEntryName(const std::string& name) {
   events.push_back("name " + name);
+  names.push_back(name);
 }
 
 void RecordingListener::ReportListingFinished(std::uint8_t count) {
   events.push_back("finished " + std::to_string(count));
+  finished_count = count;
 }
 
 }  // namespace tarvok::testing

@@ -1,7 +1,7 @@
-#include "tests/engine/support/damaged_files.h"
+#include "tests/support/damaged_files.h"
 
-#include "tests/engine/support/platform_errors.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/platform_errors.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {

@@ -1,4 +1,4 @@
-// Helpers of the engine's and tvk's tests: a fresh folder per test, whole-file
+// Helpers of the test suites: a fresh folder per test, whole-file
 // reading and writing, hand-made packed files and listeners.
 #pragma once
 
@@ -45,9 +45,14 @@ class InScratchFolder : public ::testing::Test {
   ScratchFolder scratch_;
 };
 
+// Writes a whole file, making the folders it needs; a failure ends the test
+// with a std::runtime_error, so that a failed set-up never passes for a
+// fault of what is tested.
 void WriteFile(const fs::path& path, const std::string& bytes);
 // The whole content of a file; fails the test when it cannot be read.
 std::string ReadFile(const fs::path& path);
+// The names of the entries of a folder, sorted.
+std::vector<std::string> FilesIn(const fs::path& folder);
 // Every entry of a folder: a file by its name with its content ("<unreadable>"
 // when this user may not read it), a folder by its name followed by "/" with
 // an empty content.
@@ -70,13 +75,17 @@ class Quiet : public ListingListener {
   void ReportListingFinished(std::uint8_t) override {}
 };
 
-// Records the notifications of a listing as "count N", "name X", "finished N".
+// Records the notifications of a listing: all of them in order as "count N",
+// "name X", "finished N", and apart the names and the finished count (-1
+// until the listing finishes).
 class RecordingListener : public ListingListener {
  public:
   void ReportEntryCount(std::uint8_t count) override;
   void ReportEntryName(const std::string& name) override;
   void ReportListingFinished(std::uint8_t count) override;
   std::vector<std::string> events;
+  std::vector<std::string> names;
+  int finished_count = -1;
 };
 
 // The whole message of what `work` raised, or nothing when it raised nothing
