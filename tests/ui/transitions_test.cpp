@@ -68,7 +68,9 @@ class TransitionTest : public FormTest, public ::testing::WithParamInterface<Tra
         form.Button1Click();
         break;
       case Event::kCreate:
-        window.save_answers = {Path("out/new.tvk")};
+        // Beside the files of five.tvk's entries, which a shown five.tvk
+        // packs from the target's folder.
+        window.save_answers = {Path("new.tvk")};
         form.bt_createClick();
         break;
       case Event::kClear:
@@ -126,7 +128,7 @@ TEST_P(TransitionTest, LeavesTheStateOfTheTable) {
     // The packed file holds the lines as they stood, in list order.
     std::vector<std::string> names;
     for (const std::string& line : lines_before) names.push_back(EntryNameOf(line));
-    EXPECT_EQ(ListingOf(Path("out/new.tvk")).names, names);
+    EXPECT_EQ(ListingOf(Path("new.tvk")).names, names);
   }
   if (c.event == Event::kCreateCancelled) {
     EXPECT_TRUE(FilesIn(root_ / "out").empty());
@@ -310,14 +312,14 @@ TEST_F(FormTest, EngineWorkRunsAsJobs) {
   form.FormCreate();
   EXPECT_EQ(window.jobs, 1);
   window.selected = 0;
-  fs::current_path(root_ / "out");
+  WorkIn("out");
   form.bt_cutClick();
   EXPECT_EQ(window.jobs, 2);
-  window.save_answers = {Path("out/again.tvk")};
-  fs::current_path(root_);
+  // The entry names are packed from the target's folder, which holds them.
+  window.save_answers = {Path("again.tvk")};
   form.bt_createClick();
   EXPECT_EQ(window.jobs, 3);
-  fs::current_path(root_ / "out");
+  WorkIn("out");
   form.Button1Click();
   EXPECT_EQ(window.jobs, 4);
   EXPECT_GT(window.reports, 0);

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -17,10 +18,16 @@ std::string ExecutableFilePath() {
   }
 }
 
-bool MoveWorkingDirectoryTo(const std::string& file_path) {
-  const std::size_t slash = file_path.rfind('/');
-  if (slash == std::string::npos) return false;
-  const std::string folder = slash == 0 ? std::string("/") : file_path.substr(0, slash);
+std::string CurrentFolder() {
+  std::vector<char> buffer(PATH_MAX);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+bool EnterFolder(const std::string& folder) {
   return chdir(folder.c_str()) == 0;
 }
 
