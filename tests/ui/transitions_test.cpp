@@ -330,5 +330,32 @@ TEST_F(FormTest, EngineWorkRunsAsJobs) {
   EXPECT_EQ(window.jobs, 4);
 }
 
+// The working folder is the window's own: the start folder, then the folder
+// of each file accepted. The process's working directory is asked to follow
+// it, and a move that the system refuses changes nothing the commands do.
+TEST_F(FormTest, TheWorkingFolderFollowsAcceptedFilesWhateverTheProcessDoes) {
+  window.start_folder = Path("other_src");
+  window.working_directory_follows = false;
+  form.FormCreate();
+  EXPECT_EQ(form.WorkingFolder(), Path("other_src"));
+  EXPECT_TRUE(window.followed.empty());
+
+  window.open_answers = {five_};
+  form.bt_openClick();
+  EXPECT_EQ(form.WorkingFolder(), Path(""));
+  window.save_answers = {Path("out/again.tvk")};
+  EXPECT_THROW(form.bt_createClick(), EInOutError);
+  EXPECT_EQ(form.WorkingFolder(), Path("out/"));
+  EXPECT_EQ(window.followed, (std::vector<std::string>{Path(""), Path("out/")}));
+  EXPECT_FALSE(form.WorkingDirectoryFollows());
+
+  // The process is still in the test's folder; the entry goes to out/.
+  window.selected = 2;
+  form.bt_cutClick();
+  EXPECT_EQ(window.messages, std::vector<std::string>{"File extracted!"});
+  EXPECT_EQ(FilesIn(root_ / "out"), std::vector<std::string>{"charlie"});
+  EXPECT_EQ(fs::current_path(), root_);
+}
+
 }  // namespace
 }  // namespace tarvok::ui::testing
