@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/partial_file.h"
+#include "engine/path_rules.h"
 #include "shell/association.h"
 #include "ui/batch.h"
 #include "ui/batch_files.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   if (options.beside && !options.files.empty()) {
     options.files.front() = tarvok::ui::batch_files::Absolute(options.files.front());
     const std::string& file = options.files.front();
-    process.start_folder = file.substr(0, file.rfind('/') + 1);
+    process.start_folder = file.substr(0, tarvok::path_rules::FinalComponentStart(file));
     if (!tarvok::ui::EnterFolder(process.start_folder)) {
       // The working directory stays where the program was started. The
       // window is given its start folder above and never reads it back, so
