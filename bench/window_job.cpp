@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
 
   std::deque<QStringList> answers;
+  tarvok::ui::ProcessInfo process{{}, "/usr/bin/tarvok", {}};
   const char* button = nullptr;
   const char* expected = nullptr;
   if (command == "create") {
@@ -83,9 +84,14 @@ int main(int argc, char** argv) {
     button = "bt_create";
     expected = "Completed!";
   } else if (command == "cut" && argc == 4) {
-    // Open takes the packed file; Cut all writes into the current folder,
-    // which the open dialog does not move here.
-    answers = {QStringList{QString::fromLocal8Bit(argv[2])}};
+    // Started for the packed file in FOLDER, as from a file manager: Cut all
+    // writes into the start folder.
+    if (!QDir(QString::fromLocal8Bit(argv[3])).exists()) {
+      std::fprintf(stderr, "window_job: cannot enter %s\n", argv[3]);
+      return 1;
+    }
+    process.arguments = {argv[2]};
+    process.start_folder = argv[3];
     button = "Button1";
     expected = "File extracted!";
   } else {
@@ -94,15 +100,11 @@ int main(int argc, char** argv) {
 
   auto owned = std::make_unique<AnsweredDialogs>(std::move(answers));
   AnsweredDialogs& dialogs = *owned;
-  tarvok::ui::MainWindow window({{}, "/usr/bin/tarvok"}, nullptr, std::move(owned));
+  tarvok::ui::MainWindow window(std::move(process), nullptr, std::move(owned));
   window.SetProgressDelay(std::chrono::milliseconds(0));
   window.show();
   QApplication::processEvents();
-  window.findChild<QPushButton*>("bt_open")->click();
-  if (command == "cut" && !QDir::setCurrent(QString::fromLocal8Bit(argv[3]))) {
-    std::fprintf(stderr, "window_job: cannot enter %s\n", argv[3]);
-    return 1;
-  }
+  if (command == "create") window.findChild<QPushButton*>("bt_open")->click();
 
   // The job counts only with its progress dialog on screen.
   bool progress_shown = false;

@@ -56,6 +56,11 @@ void RefuseSourceAsTarget(const PackJob& job, const std::string& target_id,
 // A source is copied only when it is still the file that was measured: one
 // put in its place since (as editors save, by renaming a new file over it)
 // may hold anything, of any length.
+// Source k, for reading, found where the job's folder says.
+io::File OpenSource(const PackJob& job, std::size_t k) {
+  return io::File::OpenRead(path_rules::InFolder(job.source_folder, job.source_paths[k]));
+}
+
 void RefuseReplacedSource(const PackJob& job, std::size_t k, const io::File& source) {
   if (source.Identity() != job.source_ids[k])
     throw ERefused("The file was replaced after it was measured: " + Quoted(job.source_paths[k]),
@@ -79,7 +84,7 @@ void WriteEntries(const PackJob& job, io::File& target, const JobMonitor& monito
     front.clear();
 
     ReportProgress(monitor, name, done, total);
-    io::File source = io::File::OpenRead(job.source_paths[k]);
+    io::File source = OpenSource(job, k);
     RefuseReplacedSource(job, k, source);
     CopySource(source, target, static_cast<std::uint64_t>(job.sizes[k]), monitor, name, done,
                total);
@@ -117,7 +122,7 @@ void MeasureSourceSizes(PackJob& job) {
   job.source_ids.assign(job.count, {});
   for (std::size_t k = 0; k < job.count; ++k) {
     const std::string& path = job.source_paths[k];
-    io::File source = io::File::OpenRead(path);
+    io::File source = OpenSource(job, k);
     const std::uint64_t size = source.Size();
     if (size > static_cast<std::uint64_t>(kMaxEntrySize))
       throw ERefused(
@@ -173,8 +178,9 @@ void PackFiles(const PackJob& job, io::File& sink, const JobMonitor& monitor) {
 }
 
 void PackList(const std::vector<std::string>& lines, const std::string& target_path,
-              const JobMonitor& monitor) {
+              const JobMonitor& monitor, const std::string& source_folder) {
   PackJob job;
+  job.source_folder = source_folder;
   CollectEntryNames(lines, job);
   CollectSourcePaths(lines, job);
   MeasureSourceSizes(job);

@@ -59,6 +59,9 @@ struct PackJob {
   // Identity of every source as measured, so that a target that is one of the
   // sources is refused whatever its spelling.
   std::vector<std::string> source_ids;
+  // The folder that relative source paths are taken in; the current working
+  // directory when empty. Failures name the sources as the lines give them.
+  std::string source_folder;
 };
 
 // The entry name of a source path: its final path component.
@@ -84,9 +87,10 @@ void PackFiles(const PackJob& job, const std::string& target_path, const JobMoni
 // one of the sources.
 void PackFiles(const PackJob& job, io::File& sink, const JobMonitor& monitor = {});
 
-// The four filling routines and PackFiles, in order.
+// The four filling routines and PackFiles, in order; relative lines are taken
+// in `source_folder` (PackJob::source_folder).
 void PackList(const std::vector<std::string>& lines, const std::string& target_path,
-              const JobMonitor& monitor = {});
+              const JobMonitor& monitor = {}, const std::string& source_folder = {});
 void PackList(const std::vector<std::string>& lines, io::File& sink,
               const JobMonitor& monitor = {});
 

@@ -25,5 +25,10 @@ bool EndsFolderPart(char c);
 bool IsReservedOutputName(const std::string& name);
 // Whether "\" separates folders in a path (and so is shown as it stands).
 bool BackslashSeparatesFolders();
+// The path that `path` names when it is taken in `folder` rather than in the
+// current working directory: a relative path joined to the folder, any other
+// as it stands, so that the system finds the same file it would find with
+// `folder` as the working directory. An empty folder or path changes nothing.
+std::string InFolder(const std::string& folder, const std::string& path);
 
 }  // namespace tarvok::path_rules

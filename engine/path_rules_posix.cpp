@@ -38,4 +38,9 @@ bool BackslashSeparatesFolders() {
   return false;
 }
 
+std::string InFolder(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.empty() || path.front() == '/') return path;
+  return folder.back() == '/' ? folder + path : folder + "/" + path;
+}
+
 }  // namespace tarvok::path_rules

@@ -93,4 +93,28 @@ bool BackslashSeparatesFolders() {
   return true;
 }
 
+// "C:\x" and "\\server\share\x" are whole; "\x" is on the folder's drive;
+// "C:x" is in the folder when the folder is on drive C:, and otherwise in
+// that drive's own current folder, which the system keeps.
+std::string InFolder(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.empty()) return path;
+  const auto slash = [](char c) { return c == '\\' || c == '/'; };
+  const auto drive_of = [](const std::string& text) {
+    return text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))
+               ? std::toupper(static_cast<unsigned char>(text[0]))
+               : 0;
+  };
+  std::string rest = path;
+  if (const int drive = drive_of(path)) {
+    if (path.size() > 2 && slash(path[2])) return path;
+    if (drive != drive_of(folder)) return path;
+    rest = path.substr(2);
+  } else if (slash(path.front())) {
+    if (path.size() > 1 && slash(path[1])) return path;
+    return drive_of(folder) ? folder.substr(0, 2) + path : path;
+  }
+  const char last = folder.back();
+  return slash(last) || last == ':' ? folder + rest : folder + "\\" + rest;
+}
+
 }  // namespace tarvok::path_rules

@@ -5,14 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "ui/main.h"
-
 namespace tarvok::ui {
 
-// What the worker and the GUI thread share. The window's wake-up calls hold
-// it too, so a late one finds it even after the Job is gone.
+// What the worker and the GUI thread share. The GUI thread's wake-up calls
+// hold it too, so a late one finds it even after the Job is gone.
 struct Job::Shared {
-  GuiThread& window;
+  GuiThread& gui;
   std::atomic<bool> cancel{false};
 
   std::mutex mutex;
@@ -27,7 +25,7 @@ struct Job::Shared {
   Job* owner = nullptr;
   bool stopped = false;
 
-  explicit Shared(GuiThread& w) : window(w) {}
+  explicit Shared(GuiThread& g) : gui(g) {}
 
   // Any thread; the caller holds the lock.
   void Push(std::unique_lock<std::mutex>& lock, std::shared_ptr<Shared> self,
@@ -36,7 +34,7 @@ struct Job::Shared {
     if (wake_posted) return;
     wake_posted = true;
     lock.unlock();
-    window.PostToGuiThread([self = std::move(self)] { self->Deliver(); });
+    gui.PostToGuiThread([self = std::move(self)] { self->Deliver(); });
   }
 
   // GUI thread: makes the calls that wait, in the order sent.
@@ -80,7 +78,7 @@ Job::Job(GuiThread& gui, Work work) : shared_(std::make_shared<Shared>(gui)) {
         shared->progress_queued = false;
         progress = shared->progress;
       }
-      if (on_progress) on_progress(progress);
+      if (watch_.on_progress) watch_.on_progress(progress);
     });
   };
   worker_ = std::thread([this, work = std::move(work)] {
@@ -95,7 +93,7 @@ Job::Job(GuiThread& gui, Work work) : shared_(std::make_shared<Shared>(gui)) {
     // The last call of all.
     shared_->Push(lock, shared_, [this] {
       shared_->stopped = true;
-      if (on_stopped) on_stopped();
+      if (watch_.on_stopped) watch_.on_stopped();
     });
   });
 }
@@ -123,12 +121,20 @@ bool Job::stopped() const {
   return shared_->stopped;
 }
 
+void Job::Watch(JobWatch watch, const std::function<void()>& wait) {
+  if (stopped()) return;
+  watch_ = std::move(watch);
+  struct Ended {
+    JobWatch& watch;
+    ~Ended() { watch = {}; }
+  } ended{watch_};
+  wait();
+}
+
 void Job::Finish() {
   if (worker_.joinable()) worker_.join();
-  // Calls still waiting are made now, in their order; the view has stopped
-  // watching.
-  on_progress = nullptr;
-  on_stopped = nullptr;
+  // Calls still waiting are made now, in their order; no view watches.
+  watch_ = {};
   shared_->Deliver();
   std::exception_ptr failure;
   {

@@ -1,7 +1,8 @@
 // Engine work on a worker thread while the GUI thread goes on serving the
 // window. Written once for every window toolkit: a view only wakes its GUI
 // thread when the job asks (GuiThread::PostToGuiThread) and serves its
-// events until the job has stopped (WindowPort::WaitForJob).
+// events until the job has stopped (Job::Watch). The job knows nothing of
+// the window beyond that.
 //
 // Everything the work hands to the GUI thread (the listing's notifications,
 // the progress, the end) goes through one queue of the job, so it arrives in
@@ -36,6 +37,14 @@ struct JobProgress {
   std::uint64_t total = 0;
 };
 
+// What a view watches of a job while it waits for it, each on the GUI thread:
+// every new progress report, and the job's stop, once, after all else. Either
+// may be empty.
+struct JobWatch {
+  std::function<void(const JobProgress&)> on_progress;
+  std::function<void()> on_stopped;
+};
+
 class Job {
  public:
   // Runs on the worker thread. It passes monitor() to the engine routine and
@@ -60,16 +69,19 @@ class Job {
   bool cancel_requested() const;
   // The work has ended and every call it sent has been made.
   bool stopped() const;
-  // Called on the GUI thread at each new progress report, and once when the
-  // job has stopped. The view sets them before it serves its events.
-  std::function<void(const JobProgress&)> on_progress;
-  std::function<void()> on_stopped;
+  // Runs `wait`, the view's serving of its events, with `watch` called as the
+  // job goes on; `wait` returns once on_stopped has been called. The watch
+  // ends when `wait` returns or throws. Returns at once when the job has
+  // stopped already. One watch at a time.
+  void Watch(JobWatch watch, const std::function<void()>& wait);
   // Once stopped: the failure of the work, or of a call it sent, leaves here.
   void Finish();
 
  private:
   struct Shared;
 
+  // Set only while Watch runs; the GUI thread's alone.
+  JobWatch watch_;
   std::shared_ptr<Shared> shared_;
   JobMonitor monitor_;
   std::thread worker_;

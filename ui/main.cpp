@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/path_rules.h"
+
 namespace tarvok::ui {
 namespace {
 
@@ -57,12 +59,16 @@ void Tfrm_main::FormCreate() {
   window_.SetLabelCaption(CountCaption(0));
   file_count_ = 0;
   packed_file_path_.clear();
+  packed_file_location_.clear();
   exe_path_ = window_.ExecutablePath();
+  working_folder_ = window_.StartFolder();
+  working_directory_follows_ = true;
 
-  // Only the first argument counts, and only when it names a packed file.
+  // Only the first argument counts, and only when it names a packed file. A
+  // relative one names a file in the start folder.
   const std::vector<std::string> arguments = window_.CommandLineArguments();
   if (arguments.empty() || !IsPackedFilePath(arguments.front())) return;
-  packed_file_path_ = arguments.front();
+  ShowPackedFile(arguments.front());
   window_.ClearLines();
   ListShownPackedFile();
 }
@@ -70,7 +76,21 @@ void Tfrm_main::FormCreate() {
 void Tfrm_main::bt_openClick() {
   std::vector<std::string> paths;
   if (!window_.RunOpenDialog(paths)) return;
+  // The files of one choice share a folder.
+  TakeFolderOf(paths.back());
   OpenChosenFiles(paths);
+}
+
+void Tfrm_main::TakeFolderOf(const std::string& file_path) {
+  const std::string folder = path_rules::InFolder(
+      working_folder_, file_path.substr(0, path_rules::FinalComponentStart(file_path)));
+  // A bare name is a file in the working folder, which stays.
+  if (folder.empty()) return;
+  working_folder_ = folder;
+  // The process's working directory follows, as the platform's dialogs move
+  // it. Every command is given the working folder, so a move that the system
+  // refuses changes nothing the window does.
+  working_directory_follows_ = window_.FollowWorkingFolder(folder);
 }
 
 void Tfrm_main::OpenChosenFiles(const std::vector<std::string>& paths) {
@@ -83,7 +103,7 @@ void Tfrm_main::OpenChosenFiles(const std::vector<std::string>& paths) {
 void Tfrm_main::OpenChosenFile(const std::string& path) {
   if (IsPackedFilePath(path)) {
     // FileCount stays as it was until the listing has finished.
-    packed_file_path_ = path;
+    ShowPackedFile(path);
     window_.ClearLines();
     ListShownPackedFile();
     return;
@@ -93,6 +113,7 @@ void Tfrm_main::OpenChosenFile(const std::string& path) {
     window_.ClearLines();
     file_count_ = 0;
     packed_file_path_.clear();
+    packed_file_location_.clear();
   }
   ++file_count_;
   window_.SetLabelCaption(CountCaption(file_count_));
@@ -112,10 +133,13 @@ void Tfrm_main::bt_createClick() {
   }
   std::string target;
   if (!window_.RunSaveDialog(target)) return;
-  // The lines as they stand after the dialog; bare names are resolved against
-  // the current working directory by the engine's file opening.
+  target = path_rules::InFolder(working_folder_, target);
+  TakeFolderOf(target);
+  // The lines as they stand after the dialog; relative ones, such as the
+  // entry names of a shown packed file, are taken in the target's folder.
   const std::vector<std::string> lines = ReadLines(window_);
-  RunJob([&](Job& job) { PackList(lines, target, job.monitor()); });
+  const std::string folder = working_folder_;
+  RunJob([&](Job& job) { PackList(lines, target, job.monitor(), folder); });
   window_.ShowMessage("Completed!");
 }
 
@@ -125,8 +149,9 @@ void Tfrm_main::bt_cutClick() {
     window_.ShowMessage("Cant't unpack this!");
     return;
   }
-  const std::string packed_path = packed_file_path_;
-  RunJob([&](Job& job) { UnpackEntry(packed_path, selected + 1, job.monitor()); });
+  const std::string packed_path = packed_file_location_;
+  const std::string folder = working_folder_;
+  RunJob([&](Job& job) { UnpackEntry(packed_path, selected + 1, job.monitor(), folder); });
   window_.ShowMessage("File extracted!");
 }
 
@@ -139,8 +164,9 @@ void Tfrm_main::Button1Click() {
     window_.ShowMessage("Can't unpack this!");
     return;
   }
-  const std::string packed_path = packed_file_path_;
-  RunJob([&](Job& job) { UnpackAll(packed_path, job.monitor()); });
+  const std::string packed_path = packed_file_location_;
+  const std::string folder = working_folder_;
+  RunJob([&](Job& job) { UnpackAll(packed_path, job.monitor(), folder); });
   // The entry names stay in the list while the message is shown.
   window_.ShowMessage("File extracted!");
   ResetState();
@@ -183,7 +209,7 @@ std::string Tfrm_main::ListBox1StartDrag(int index,
   if (packed_file_path_.empty()) return line;
   if (!IsPackedFileShown()) return {};
   // The line at index i is the entry at position i + 1.
-  const std::string packed_path = packed_file_path_;
+  const std::string packed_path = packed_file_location_;
   const std::string folder = new_folder();
   RunJob([&](Job& job) { UnpackEntry(packed_path, index + 1, job.monitor(), folder); });
   return folder + "/" + OutputNameOf(line);
@@ -196,7 +222,7 @@ bool Tfrm_main::IsEntryLine(int index) const {
 std::string Tfrm_main::OpenEntryCopy(int index, const std::function<std::string()>& new_folder) {
   if (!IsEntryLine(index)) return {};
   const std::string line = window_.Line(index);
-  const std::string packed_path = packed_file_path_;
+  const std::string packed_path = packed_file_location_;
   const std::string folder = new_folder();
   RunJob([&](Job& job) { UnpackEntry(packed_path, index + 1, job.monitor(), folder); });
   return folder + "/" + OutputNameOf(line);
@@ -205,28 +231,33 @@ std::string Tfrm_main::OpenEntryCopy(int index, const std::function<std::string(
 void Tfrm_main::UnpackEntryTo(int index, const std::string& folder) {
   // An empty folder would be the working directory, which these never touch.
   if (!IsEntryLine(index) || folder.empty()) return;
-  const std::string packed_path = packed_file_path_;
+  const std::string packed_path = packed_file_location_;
   RunJob([&](Job& job) { UnpackEntry(packed_path, index + 1, job.monitor(), folder); });
   window_.ShowMessage("File extracted!");
 }
 
 void Tfrm_main::UnpackAllTo(const std::string& folder) {
   if (!IsPackedFileShown() || folder.empty()) return;
-  const std::string packed_path = packed_file_path_;
+  const std::string packed_path = packed_file_location_;
   RunJob([&](Job& job) { UnpackAll(packed_path, job.monitor(), folder); });
   window_.ShowMessage("File extracted!");
 }
 
-void Tfrm_main::ReportEntryCount(std::uint8_t count) {
-  window_.SetLabelCaption(CountCaption(count));
+void Tfrm_main::Listing::ReportEntryCount(std::uint8_t count) {
+  form_.window_.SetLabelCaption(CountCaption(count));
 }
 
-void Tfrm_main::ReportEntryName(const std::string& name) {
-  window_.AppendLine(name);
+void Tfrm_main::Listing::ReportEntryName(const std::string& name) {
+  form_.window_.AppendLine(name);
 }
 
-void Tfrm_main::ReportListingFinished(std::uint8_t count) {
-  file_count_ = count;
+void Tfrm_main::Listing::ReportListingFinished(std::uint8_t count) {
+  form_.file_count_ = count;
+}
+
+void Tfrm_main::ShowPackedFile(const std::string& path) {
+  packed_file_path_ = path;
+  packed_file_location_ = path_rules::InFolder(working_folder_, path);
 }
 
 bool Tfrm_main::IsPackedFileShown() const {
@@ -234,9 +265,9 @@ bool Tfrm_main::IsPackedFileShown() const {
 }
 
 void Tfrm_main::ListShownPackedFile() {
-  const std::string packed_path = packed_file_path_;
+  const std::string packed_path = packed_file_location_;
   RunJob([&](Job& job) {
-    ListingRelay relay(job, *this);
+    ListingRelay relay(job, listing_);
     ListPackedFile(packed_path, relay, job.monitor());
   });
 }
@@ -284,6 +315,7 @@ bool Tfrm_main::AskToClose() {
 
 void Tfrm_main::ResetState() {
   packed_file_path_.clear();
+  packed_file_location_.clear();
   window_.ClearLines();
   file_count_ = 0;
   window_.SetLabelCaption(CountCaption(0));

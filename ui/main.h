@@ -41,19 +41,25 @@ class WindowPort : public GuiThread {
   // The message dialog; returns once the user has closed it.
   virtual void ShowMessage(const std::string& text) = 0;
 
-  // The process: its arguments (without the program's name) and the full
-  // path of its executable file.
+  // The process: its arguments (without the program's name), the full path
+  // of its executable file, and the folder it was started in.
   virtual std::vector<std::string> CommandLineArguments() const = 0;
   virtual std::string ExecutablePath() const = 0;
+  virtual std::string StartFolder() const = 0;
+  // Makes `folder` the process's current working directory, as an accepted
+  // file dialog moves it; false when the system refuses. The window keeps
+  // its own working folder (Tfrm_main::WorkingFolder) and never reads the
+  // process's back.
+  virtual bool FollowWorkingFolder(const std::string& folder) = 0;
 
   // Runs one step of a command under the application's failure handler: a
   // failure escaping it is shown in the error box, and the command goes on.
   virtual void RunStep(const std::function<void()>& step) = 0;
 
   // Serves the window's events on the GUI thread until `job` has stopped
-  // (Job::on_stopped). Meanwhile the window repaints and can be moved; once
-  // the job has run for half a second a modal progress dialog shows its
-  // progress (Job::on_progress) and offers Cancel (Job::Cancel).
+  // (Job::Watch). Meanwhile the window repaints and can be moved; once the
+  // job has run for half a second a modal progress dialog shows its progress
+  // and offers Cancel (Job::Cancel).
   virtual void WaitForJob(Job& job) = 0;
 };
 
@@ -70,7 +76,7 @@ inline constexpr const char* kFolderDropMessage =
 // Whether a path names a packed file: its extension is ".tvk", byte for byte.
 bool IsPackedFilePath(const std::string& path);
 
-class Tfrm_main : public ListingListener {
+class Tfrm_main {
  public:
   Tfrm_main(WindowPort& window, RegistryOpener open_registry);
 
@@ -104,7 +110,11 @@ class Tfrm_main : public ListingListener {
   // "Unpack all to...": every entry unpacked into `folder`.
   void UnpackAllTo(const std::string& folder);
 
-  // A file chosen as in the open dialog (the dialog itself, or a drop).
+  // A file accepted in a file dialog or dropped: its folder becomes the
+  // working folder, and the process's working directory follows.
+  void TakeFolderOf(const std::string& file_path);
+  // A file chosen as in the open dialog (the dialog itself, or a drop, each
+  // after TakeFolderOf).
   void OpenChosenFile(const std::string& path);
   // Several files chosen at once, opened in turn as if chosen one by one:
   // a failure shows the error box and the next file follows.
@@ -126,12 +136,30 @@ class Tfrm_main : public ListingListener {
   const std::string& PackedFilePath() const { return packed_file_path_; }
   std::int32_t FileCount() const { return file_count_; }
   const std::string& ExePath() const { return exe_path_; }
-
-  void ReportEntryCount(std::uint8_t count) override;
-  void ReportEntryName(const std::string& name) override;
-  void ReportListingFinished(std::uint8_t count) override;
+  // Where unpacked files go and where Create takes relative lines from: the
+  // start folder, then the folder of the file accepted last in a file dialog
+  // or dropped.
+  const std::string& WorkingFolder() const { return working_folder_; }
+  // Whether the process's working directory followed the working folder the
+  // last time it moved (false when the system refused).
+  bool WorkingDirectoryFollows() const { return working_directory_follows_; }
 
  private:
+  // The window as the listener of ListPackedFile.
+  class Listing final : public ListingListener {
+   public:
+    explicit Listing(Tfrm_main& form) : form_(form) {}
+    void ReportEntryCount(std::uint8_t count) override;
+    void ReportEntryName(const std::string& name) override;
+    void ReportListingFinished(std::uint8_t count) override;
+
+   private:
+    Tfrm_main& form_;
+  };
+
+  // PackedFilePath := `path`, the file it names found in the working folder
+  // now, once and for all.
+  void ShowPackedFile(const std::string& path);
   // PackedFilePath is set and passes the packed-file test.
   bool IsPackedFileShown() const;
   // Lists PackedFilePath into the emptied list, the window as listener.
@@ -147,7 +175,13 @@ class Tfrm_main : public ListingListener {
 
   WindowPort& window_;
   RegistryOpener open_registry_;
+  Listing listing_{*this};
   std::string packed_file_path_;
+  // The file that PackedFilePath named when it was set, whatever the working
+  // folder has become since: the one the engine reads.
+  std::string packed_file_location_;
+  std::string working_folder_;
+  bool working_directory_follows_ = true;
   std::int32_t file_count_ = 0;
   std::string exe_path_;
   bool command_running_ = false;

@@ -145,6 +145,10 @@ struct Scenario {
   const char* name;
   std::vector<std::vector<Step>> steps;  // groups of steps, run in order
   Outcome outcome;
+  // The program's arguments as typed, and the folder it starts in (relative
+  // to the scenario's folder, with "/"; empty for that folder itself).
+  std::vector<std::string> arguments = {};
+  std::string start_in = {};
 };
 // A row prints as its name.
 inline void PrintTo(const Scenario& scenario, std::ostream* out) {
@@ -152,8 +156,8 @@ inline void PrintTo(const Scenario& scenario, std::ostream* out) {
 }
 
 // The sample files of every scenario, made in its folder before it starts:
-// a.txt, b.txt, c.txt and n0.txt ... n9.txt at the top, and packed/ab.tvk
-// made from a.txt and b.txt.
+// a.txt, b.txt, c.txt and n0.txt ... n9.txt at the top, packed/ab.tvk made
+// from a.txt and b.txt, and an empty folder dest/.
 inline const std::vector<WrittenFile> kSamples = {
     {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"c.txt", "charlie"}};
 inline std::vector<std::string> Numbered(int from, int to) {
@@ -271,6 +275,14 @@ inline const std::vector<Scenario> kScenarios = {
      {{"a.txt"}, "Count: 1",
       {"open", "save", "message: Completed!", "message: Cant't unpack this!"},
       {{"f.tvk", {"a.txt"}}}}},
+    // Started in packed/ for the bare name ab.tvk: after a save dialog has
+    // moved the working folder to dest/, the shown packed file is still the
+    // one in packed/, and Cut all writes into dest/.
+    {"ARelativeStartFileStaysTheSameFile",
+     {Create("dest/again.tvk"), {Click(C::kCutAll)}},
+     {{}, "Count: 0", {"save", "error: File not found.", "message: File extracted!"}, {},
+      {{"dest/a.txt", "alpha"}, {"dest/b.txt", "bravo"}}, {"dest/again.tvk", "packed/a.txt"}},
+     {"ab.tvk"}, "packed"},
     {"TheFocusStaysOnTheListAfterItsKeys",
      {Open({"packed/ab.tvk"}), {ClickLine(0), Press(K::kEnter), ExpectFocus(C::kList)}},
      {{"a.txt", "b.txt"}, "Count: 2", {"open", "message: File extracted!"}, {},
@@ -282,8 +294,10 @@ inline const std::vector<Scenario> kScenarios = {
 class ViewDriver {
  public:
   virtual ~ViewDriver() = default;
-  // Starts the window; its folder is the current working directory.
-  virtual void Start() = 0;
+  // Starts the window as a program started with `arguments` in the folder
+  // `start_folder`.
+  virtual void Start(const std::vector<std::string>& arguments,
+                     const std::string& start_folder) = 0;
   // Queues the answer of the next open or save dialog: the chosen files,
   // or none for Cancel.
   virtual void AnswerOpen(const std::vector<std::string>& paths) = 0;
@@ -326,6 +340,7 @@ inline void MakeSamples(const fs::path& root) {
   for (const std::string& name : Numbered(0, 9))
     std::ofstream(root / name, std::ios::binary) << name;
   fs::create_directories(root / "packed");
+  fs::create_directories(root / "dest");
   PackList({NativePath(root, "a.txt"), NativePath(root, "b.txt")},
            NativePath(root, "packed/ab.tvk"));
 }
@@ -345,7 +360,8 @@ inline void RunScenario(ViewDriver& view, const fs::path& root, const Scenario& 
     for (const std::string& name : names) full.push_back(NativePath(root, name));
     return full;
   };
-  view.Start();
+  view.Start(scenario.arguments,
+             scenario.start_in.empty() ? root.string() : NativePath(root, scenario.start_in));
   int number = 0;
   for (const std::vector<Step>& group : scenario.steps) {
     for (const Step& step : group) {

@@ -1,6 +1,5 @@
 // The behaviour table run against the toolkit-free stand-in of the window:
-// Tfrm_main over a FakeWindow whose dialogs move the working directory as the
-// platform's do.
+// Tfrm_main over a FakeWindow.
 #include <filesystem>
 
 #include "engine/errors.h"
@@ -17,15 +16,11 @@ class RecordingWindow final : public testing::FakeWindow {
  public:
   bool RunOpenDialog(std::vector<std::string>& paths) override {
     shown.push_back("open");
-    if (!FakeWindow::RunOpenDialog(paths)) return false;
-    fs::current_path(fs::path(paths.back()).parent_path());
-    return true;
+    return FakeWindow::RunOpenDialog(paths);
   }
   bool RunSaveDialog(std::string& path) override {
     shown.push_back("save");
-    if (!FakeWindow::RunSaveDialog(path)) return false;
-    fs::current_path(fs::path(path).parent_path());
-    return true;
+    return FakeWindow::RunSaveDialog(path);
   }
   void ShowMessage(const std::string& text) override {
     FakeWindow::ShowMessage(text);
@@ -42,7 +37,11 @@ class RecordingWindow final : public testing::FakeWindow {
 
 class StandInDriver final : public ViewDriver {
  public:
-  void Start() override { Command([this] { form_.FormCreate(); }); }
+  void Start(const std::vector<std::string>& arguments, const std::string& start_folder) override {
+    window_.arguments = arguments;
+    window_.start_folder = start_folder;
+    Command([this] { form_.FormCreate(); });
+  }
   void AnswerOpen(const std::vector<std::string>& paths) override {
     if (paths.empty())
       window_.open_answers.push_back(std::nullopt);
@@ -99,7 +98,7 @@ class StandInDriver final : public ViewDriver {
   void Drop(const std::vector<std::string>& paths) override {
     Command([&] {
       for (const std::string& path : paths) {
-        fs::current_path(fs::path(path).parent_path());
+        form_.TakeFolderOf(path);
         window_.RunStep([&] { form_.OpenChosenFile(path); });
       }
     });

@@ -23,11 +23,17 @@ class EntryCommandTest : public FakeWindowTest {
       return Path("copy");
     };
   }
-  // Five.tvk shown, its sources gone, the working directory "elsewhere".
+  // Five.tvk shown, its sources gone, the working folder "elsewhere".
   void ShowFiveFromElsewhere() {
     StartShowingFive();
     RemoveFiveSources();
-    fs::current_path(root_ / "elsewhere");
+    WorkIn("elsewhere");
+  }
+  // The working folder is still "elsewhere", and the process's working
+  // directory was asked to go nowhere else.
+  void ExpectStillElsewhere() const {
+    EXPECT_EQ(form.WorkingFolder(), Path("elsewhere/"));
+    EXPECT_EQ(window.followed, std::vector<std::string>{Path("elsewhere/")});
   }
   int folders_made = 0;
 };
@@ -40,7 +46,7 @@ TEST_F(EntryCommandTest, UnpackToWritesTheEntryIntoTheFolderAlone) {
   EXPECT_EQ(FilesIn(root_ / "out"), std::vector<std::string>{"delta"});
   EXPECT_EQ(ReadFile(root_ / "out/delta"), "delta data");
   EXPECT_TRUE(FilesIn(root_ / "elsewhere").empty());
-  EXPECT_EQ(fs::current_path(), root_ / "elsewhere");
+  ExpectStillElsewhere();
   EXPECT_EQ(window.messages, std::vector<std::string>{"File extracted!"});
   // The packed file stays shown.
   ExpectState(five_, kFiveNames, "Count: 5", 5);
@@ -53,7 +59,7 @@ TEST_F(EntryCommandTest, UnpackAllToWritesEveryEntryIntoTheFolderAlone) {
   for (const std::string& name : kFiveNames)
     EXPECT_EQ(ReadFile(root_ / "out" / name), name + " data");
   EXPECT_TRUE(FilesIn(root_ / "elsewhere").empty());
-  EXPECT_EQ(fs::current_path(), root_ / "elsewhere");
+  ExpectStillElsewhere();
   EXPECT_EQ(window.messages, std::vector<std::string>{"File extracted!"});
   ExpectState(five_, kFiveNames, "Count: 5", 5);
 }

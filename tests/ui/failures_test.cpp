@@ -102,7 +102,7 @@ TEST_F(FakeWindowTest, CommandsWorkOnThePathOfAFailedListing) {
   StartCollecting();
   const std::string cut = MakeCutFive("cut.tvk", "bravo");
   EXPECT_THROW(form.OpenChosenFile(cut), EInOutError);
-  fs::current_path(root_ / "out");
+  WorkIn("out");
 
   window.selected = 0;
   form.bt_cutClick();
@@ -163,7 +163,7 @@ TEST_P(FailedCommandTest, KeepsTheState) {
       fs::remove(Path("two.txt"));
       break;
   }
-  fs::current_path(root_ / "out");
+  WorkIn("out");
   const std::string packed_before = form.PackedFilePath();
   const std::vector<std::string> lines_before = window.lines;
   const std::string label_before = window.label;
@@ -203,12 +203,12 @@ TEST_F(FakeWindowTest, CancelledJobsEndTheCommand) {
   StartShowingFive();
   window.cancel_jobs = true;
 
-  // The entry names are packed from the folder that holds them.
-  window.save_answers = {Path("out/new.tvk")};
+  // The entry names are packed from the target's folder, which holds them.
+  window.save_answers = {Path("new.tvk")};
   EXPECT_THROW(form.bt_createClick(), EAbort);
-  EXPECT_FALSE(fs::exists(root_ / "out" / "new.tvk"));
+  EXPECT_FALSE(fs::exists(root_ / "new.tvk"));
 
-  fs::current_path(root_ / "out");
+  WorkIn("out");
   EXPECT_THROW(form.Button1Click(), EAbort);
   ExpectState(five_, kFiveNames, "Count: 5", 5);
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -77,6 +78,12 @@ class FakeWindow : public WindowPort {
 
   std::vector<std::string> CommandLineArguments() const override { return arguments; }
   std::string ExecutablePath() const override { return executable; }
+  std::string StartFolder() const override { return start_folder; }
+  // Records the folder; the process's working directory stays where it is.
+  bool FollowWorkingFolder(const std::string& folder) override {
+    followed.push_back(folder);
+    return working_directory_follows;
+  }
 
   // As the views' failure handler: EAbort is silent, other failures are
   // recorded as the error box would show them.
@@ -107,26 +114,17 @@ class FakeWindow : public WindowPort {
   void WaitForJob(Job& job) override {
     CheckGuiThread();
     ++jobs;
-    job.on_progress = [this](const JobProgress&) { ++reports; };
     bool stopped = false;
-    job.on_stopped = [&stopped] { stopped = true; };
-    if (cancel_jobs) {
-      job.Cancel();
-      {
-        const std::lock_guard<std::mutex> lock(posted_mutex_);
-        cancelled_job_ = true;
-      }
-      cancel_made_.notify_all();
-    }
-    if (during_job) during_job(job);
-    while (!stopped) {
-      std::unique_lock<std::mutex> lock(posted_mutex_);
-      posted_ready_.wait(lock, [this] { return !posted_.empty(); });
-      std::function<void()> call = std::move(posted_.front());
-      posted_.pop_front();
-      lock.unlock();
-      call();
-    }
+    JobWatch watch;
+    watch.on_progress = [this](const JobProgress& progress) {
+      ++reports;
+      if (on_job_progress) on_job_progress(progress);
+    };
+    watch.on_stopped = [this, &stopped] {
+      if (on_job_stopped) on_job_stopped();
+      stopped = true;
+    };
+    job.Watch(std::move(watch), [&] { Serve(job, stopped); });
     {
       // The next job waits for a cancel of its own.
       const std::lock_guard<std::mutex> lock(posted_mutex_);
@@ -149,6 +147,13 @@ class FakeWindow : public WindowPort {
   int save_runs = 0;
   std::vector<std::string> arguments;
   std::string executable = "/opt/tarvok/bin/tarvok";
+  // The folder the window was started in: the current working directory
+  // when the fake is made, unless a test says otherwise.
+  std::string start_folder = std::filesystem::current_path().string();
+  // Every folder that the process's working directory was asked to follow,
+  // and the answer the system gives.
+  std::vector<std::string> followed;
+  bool working_directory_follows = true;
   int jobs = 0;
   int reports = 0;
   bool cancel_jobs = false;
@@ -160,10 +165,35 @@ class FakeWindow : public WindowPort {
   // Called inside WaitForJob before the job's calls are served, and after.
   std::function<void(Job&)> during_job;
   std::function<void()> after_job;
+  // Called at each progress report that a job's watch gets, and at its stop
+  // before the wait ends.
+  std::function<void(const JobProgress&)> on_job_progress;
+  std::function<void()> on_job_stopped;
   // A control was changed off the GUI thread.
   std::atomic<bool> touched_off_gui_thread{false};
 
  private:
+  // The wait itself: the posted calls served until the job has stopped.
+  void Serve(Job& job, const bool& stopped) {
+    if (cancel_jobs) {
+      job.Cancel();
+      {
+        const std::lock_guard<std::mutex> lock(posted_mutex_);
+        cancelled_job_ = true;
+      }
+      cancel_made_.notify_all();
+    }
+    if (during_job) during_job(job);
+    while (!stopped) {
+      std::unique_lock<std::mutex> lock(posted_mutex_);
+      posted_ready_.wait(lock, [this] { return !posted_.empty(); });
+      std::function<void()> call = std::move(posted_.front());
+      posted_.pop_front();
+      lock.unlock();
+      call();
+    }
+  }
+
   void CheckGuiThread() {
     if (std::this_thread::get_id() != gui_thread_) touched_off_gui_thread = true;
   }

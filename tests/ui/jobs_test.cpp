@@ -35,12 +35,9 @@ TEST(JobTest, WorkRunsOnAWorkerAndItsCallsReachTheGuiThreadInOrder) {
     window.during_job = [&](Job& j) {
       EXPECT_FALSE(j.stopped());
       EXPECT_TRUE(made.empty());
-      j.on_stopped = [&, served = j.on_stopped] {
-        all_made_before_stop = made.size() == 50;
-        served();
-      };
       gui_waiting.set_value();
     };
+    window.on_job_stopped = [&] { all_made_before_stop = made.size() == 50; };
     window.WaitForJob(job);
     EXPECT_TRUE(job.stopped());
     job.Finish();
@@ -92,10 +89,10 @@ TEST(JobTest, ProgressShowsTheLatestReportAndKeepsTheLastName) {
     j.monitor().report("", 100, 100);
     reported.set_value();
   });
-  window.during_job = [&](Job& j) {
+  window.during_job = [&](Job&) {
     // All three reports are made before the GUI thread looks.
     reported.get_future().wait();
-    j.on_progress = [&](const JobProgress& progress) { seen.push_back(progress); };
+    window.on_job_progress = [&](const JobProgress& progress) { seen.push_back(progress); };
   };
   window.WaitForJob(job);
   job.Finish();
@@ -154,7 +151,7 @@ TEST_F(FakeWindowTest, CommandsDuringAJobAreRefused) {
     });
   };
   window.selected = 2;
-  fs::current_path(root_ / "out");
+  WorkIn("out");
   EXPECT_TRUE(form.RunCommand([&] { form.bt_cutClick(); }));
   EXPECT_TRUE(refused);
   EXPECT_EQ(ran, 0);
@@ -202,7 +199,7 @@ TEST_F(FakeWindowTest, ClosingDuringAJobCancelsItAndClosesAfter) {
     close_now = form.AskToClose();
     cancelled = job.cancel_requested();
   };
-  fs::current_path(root_ / "out");
+  WorkIn("out");
   EXPECT_THROW(form.RunCommand([&] { form.Button1Click(); }), EAbort);
   EXPECT_FALSE(close_now);
   EXPECT_TRUE(cancelled);
@@ -222,7 +219,7 @@ TEST_F(FakeWindowTest, ClosingAJobThatFinishedShowsNoMessage) {
   window.selected = 0;
   window.during_job = [&](Job&) {};
   window.after_job = [&] { EXPECT_FALSE(form.AskToClose()); };
-  fs::current_path(root_ / "out");
+  WorkIn("out");
   EXPECT_THROW(form.RunCommand([&] { form.bt_cutClick(); }), EAbort);
   EXPECT_TRUE(window.messages.empty());
   EXPECT_TRUE(form.IsClosePending());

@@ -73,7 +73,7 @@ TEST_F(LineCommandTest, DragOfACollectedLineCarriesItsOwnFile) {
 
 TEST_F(LineCommandTest, DragOfAnEntryUnpacksItAloneIntoTheFolder) {
   StartShowingFive();
-  fs::current_path(root_ / "other_src");
+  WorkIn("other_src");
   const int jobs = window.jobs;
   EXPECT_EQ(form.ListBox1StartDrag(2, Out()), Path("out") + "/charlie");
   EXPECT_EQ(window.jobs, jobs + 1);

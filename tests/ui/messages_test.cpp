@@ -51,8 +51,8 @@ TEST_P(MessageTest, ShowsTheMessageOfTheTable) {
   ASSERT_TRUE(window.messages.empty());
   window.selected = c.selected;
   window.save_answers = {Path("out/new.tvk")};
-  // Unpacked files go to the current working directory.
-  fs::current_path(root_ / "out");
+  // Unpacked files go to the working folder.
+  WorkIn("out");
 
   for (const Handler command : c.commands) (form.*command)();
 
@@ -181,18 +181,17 @@ TEST_F(FakeWindowTest, CreatePacks255Lines) {
 }
 
 // Lines that are bare names (the entry names of a shown packed file) are
-// taken from the current working directory.
+// taken from the working folder, which Create moves to the target's folder.
 TEST_F(FakeWindowTest, CreateResolvesBareNamesAgainstWorkingDirectory) {
   StartShowingFive();
   fs::create_directory(root_ / "elsewhere");
   for (const std::string& name : kFiveNames) WriteFile("elsewhere/" + name, name + " elsewhere");
-  fs::current_path(root_ / "elsewhere");
-  window.save_answers = {Path("out/copy.tvk")};
+  window.save_answers = {Path("elsewhere/copy.tvk")};
   form.bt_createClick();
   EXPECT_EQ(window.messages, std::vector<std::string>{"Completed!"});
+  EXPECT_EQ(form.WorkingFolder(), Path("elsewhere/"));
 
-  fs::current_path(root_ / "out");
-  UnpackAll(Path("out/copy.tvk"));
+  UnpackAll(Path("elsewhere/copy.tvk"), {}, Path("out"));
   for (const std::string& name : kFiveNames)
     EXPECT_EQ(ReadFile(root_ / "out" / name), name + " elsewhere");
 }
@@ -200,7 +199,6 @@ TEST_F(FakeWindowTest, CreateResolvesBareNamesAgainstWorkingDirectory) {
 // The same with no such files there: the engine's failure, no message.
 TEST_F(FakeWindowTest, CreateWithoutTheNamedFilesFails) {
   StartShowingFive();
-  fs::current_path(root_ / "out");
   window.save_answers = {Path("out/copy.tvk")};
   try {
     form.bt_createClick();

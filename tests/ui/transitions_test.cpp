@@ -27,7 +27,9 @@ const Event kOpenOrdinary{.handler = &Tfrm_main::bt_openClick, .open = "three.tx
 const Event kOpenPacked{.handler = &Tfrm_main::bt_openClick, .open = "other.tvk"};
 const Event kCutSelected{.handler = &Tfrm_main::bt_cutClick, .selected = 1};
 const Event kCutAll{.handler = &Tfrm_main::Button1Click};
-const Event kCreate{.handler = &Tfrm_main::bt_createClick, .save = "out/new.tvk"};
+// Beside the files of five.tvk's entries, which a shown five.tvk packs from
+// the target's folder.
+const Event kCreate{.handler = &Tfrm_main::bt_createClick, .save = "new.tvk"};
 const Event kClear{.handler = &Tfrm_main::Button2Click};
 const Event kOpenCancelled{.handler = &Tfrm_main::bt_openClick, .open = kCancel};
 const Event kCreateCancelled{.handler = &Tfrm_main::bt_createClick, .save = kCancel};
@@ -264,14 +266,14 @@ TEST_F(FakeWindowTest, EngineWorkRunsAsJobs) {
   form.FormCreate();
   EXPECT_EQ(window.jobs, 1);
   window.selected = 0;
-  fs::current_path(root_ / "out");
+  WorkIn("out");
   form.bt_cutClick();
   EXPECT_EQ(window.jobs, 2);
-  window.save_answers = {Path("out/again.tvk")};
-  fs::current_path(root_);
+  // The entry names are packed from the target's folder, which holds them.
+  window.save_answers = {Path("again.tvk")};
   form.bt_createClick();
   EXPECT_EQ(window.jobs, 3);
-  fs::current_path(root_ / "out");
+  WorkIn("out");
   form.Button1Click();
   EXPECT_EQ(window.jobs, 4);
   EXPECT_GT(window.reports, 0);
@@ -280,6 +282,33 @@ TEST_F(FakeWindowTest, EngineWorkRunsAsJobs) {
   form.bt_cutClick();
   form.Button1Click();
   EXPECT_EQ(window.jobs, 4);
+}
+
+// The working folder is the window's own: the start folder, then the folder
+// of each file accepted. The process's working directory is asked to follow
+// it, and a move that the system refuses changes nothing the commands do.
+TEST_F(FakeWindowTest, TheWorkingFolderFollowsAcceptedFilesWhateverTheProcessDoes) {
+  window.start_folder = Path("other_src");
+  window.working_directory_follows = false;
+  form.FormCreate();
+  EXPECT_EQ(form.WorkingFolder(), Path("other_src"));
+  EXPECT_TRUE(window.followed.empty());
+
+  window.open_answers = {five_};
+  form.bt_openClick();
+  EXPECT_EQ(form.WorkingFolder(), Path(""));
+  window.save_answers = {Path("out/again.tvk")};
+  EXPECT_THROW(form.bt_createClick(), EInOutError);
+  EXPECT_EQ(form.WorkingFolder(), Path("out/"));
+  EXPECT_EQ(window.followed, (std::vector<std::string>{Path(""), Path("out/")}));
+  EXPECT_FALSE(form.WorkingDirectoryFollows());
+
+  // The process is still in the test's folder; the entry goes to out/.
+  window.selected = 2;
+  form.bt_cutClick();
+  EXPECT_EQ(window.messages, std::vector<std::string>{"File extracted!"});
+  EXPECT_EQ(FilesIn(root_ / "out"), std::vector<std::string>{"charlie"});
+  EXPECT_EQ(fs::current_path(), root_);
 }
 
 }  // namespace

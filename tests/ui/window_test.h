@@ -1,6 +1,7 @@
 // The fixture of the window tests: a scratch folder, made the current working
-// directory, with small sample files and packed files made by the engine,
-// and a Tfrm_main over a FakeWindow and an in-memory registry.
+// directory and the window's start folder, with small sample files and
+// packed files made by the engine, and a Tfrm_main over a FakeWindow and an
+// in-memory registry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -94,6 +95,10 @@ class FakeWindowTest : public ::testing::Test {
   void RemoveFiveSources() const {
     for (const std::string& name : kFiveNames) fs::remove(root_ / name);
   }
+
+  // The working folder moved to the subfolder `folder` of the test's folder,
+  // as a file accepted there in a dialog moves it.
+  void WorkIn(const std::string& folder) { form.TakeFolderOf(Path(folder + "/chosen.file")); }
 
   // Mode "none shown" with one.txt and two.txt collected.
   void StartCollecting() {

@@ -347,9 +347,9 @@ class Win32Driver final : public ViewDriver {
     while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
   }
-  void Start() override {
-    window_ = std::make_unique<win32::MainWindow>(::GetModuleHandleA(nullptr),
-                                                  std::vector<std::string>{});
+  void Start(const std::vector<std::string>& arguments, const std::string& start_folder) override {
+    window_ =
+        std::make_unique<win32::MainWindow>(::GetModuleHandleA(nullptr), arguments, start_folder);
     window_->Create();
     window_->Show(SW_SHOW);
     ::SetForegroundWindow(window_->handle());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/partial_file.h"
+#include "engine/path_rules.h"
 #include "shell/association.h"
 #include "ui/batch.h"
 #include "ui/batch_files.h"
@@ -36,13 +37,19 @@ int main(int argc, char** argv) {
     const std::unique_ptr<tarvok::ui::Dialogs> dialogs = tarvok::ui::MakeQtDialogs();
     return tarvok::ui::RunBatchCommand(options, *dialogs);
   }
+  tarvok::ui::ProcessInfo process;
+  process.start_folder = tarvok::ui::CurrentFolder();
   // Started by the desktop for a file: work beside it, as Explorer does.
   if (options.beside && !options.files.empty()) {
     options.files.front() = tarvok::ui::batch_files::Absolute(options.files.front());
-    tarvok::ui::MoveWorkingDirectoryTo(options.files.front());
+    const std::string& file = options.files.front();
+    process.start_folder = file.substr(0, tarvok::path_rules::FinalComponentStart(file));
+    if (!tarvok::ui::EnterFolder(process.start_folder)) {
+      // The working directory stays where the program was started. The
+      // window is given its start folder above and never reads it back, so
+      // it works beside the file all the same.
+    }
   }
-
-  tarvok::ui::ProcessInfo process;
   process.arguments = std::move(options.files);
   process.executable_path = tarvok::ui::ExecutableFilePath();
 

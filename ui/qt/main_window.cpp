@@ -155,6 +155,7 @@ MainWindow::MainWindow(ProcessInfo process, RegistryOpener open_registry,
       process_(std::move(process)),
       dialogs_(dialogs ? std::move(dialogs) : MakeQtDialogs()),
       form_(*this, std::move(open_registry)) {
+  if (process_.start_folder.empty()) process_.start_folder = CurrentFolder();
   setObjectName("frm_main");
   setWindowTitle(layout::kCaption);
   setFont(WindowFont());
@@ -345,8 +346,6 @@ bool MainWindow::RunFileDialog(FileDialogRequest request, QString& last_chosen,
   // The files of one choice share a folder; the last is remembered, as if
   // each had been chosen in turn.
   last_chosen = chosen->back();
-  // Unpacked files go to the folder of the file accepted last.
-  MoveWorkingDirectoryTo(paths.back());
   return true;
 }
 
@@ -361,6 +360,14 @@ std::vector<std::string> MainWindow::CommandLineArguments() const {
 
 std::string MainWindow::ExecutablePath() const {
   return process_.executable_path;
+}
+
+std::string MainWindow::StartFolder() const {
+  return process_.start_folder;
+}
+
+bool MainWindow::FollowWorkingFolder(const std::string& folder) {
+  return EnterFolder(folder);
 }
 
 void MainWindow::RunStep(const std::function<void()>& step) {
@@ -408,7 +415,7 @@ void MainWindow::OpenDroppedFiles(const std::vector<std::string>& paths) {
         continue;
       }
       last_open_file_ = name;
-      MoveWorkingDirectoryTo(path);
+      form_.TakeFolderOf(path);
       RunStep([&] { form_.OpenChosenFile(path); });
     }
     // Once for the whole drop, after the files it brought.

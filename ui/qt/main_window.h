@@ -28,6 +28,9 @@ struct ProcessInfo {
   // The command-line arguments without the program's name, as bytes.
   std::vector<std::string> arguments;
   std::string executable_path;
+  // The folder the program was started in; the current working directory
+  // when the window is made, when empty.
+  std::string start_folder;
 };
 
 class MainWindow final : public QWidget, public WindowPort {
@@ -61,6 +64,8 @@ class MainWindow final : public QWidget, public WindowPort {
   void ShowMessage(const std::string& text) override;
   std::vector<std::string> CommandLineArguments() const override;
   std::string ExecutablePath() const override;
+  std::string StartFolder() const override;
+  bool FollowWorkingFolder(const std::string& folder) override;
   void RunStep(const std::function<void()>& step) override;
   void PostToGuiThread(std::function<void()> call) override;
   void WaitForJob(Job& job) override;

@@ -1,5 +1,5 @@
 // What the window needs of the process beyond Qt: its executable's path and
-// its current working directory, both as byte strings.
+// its current working directory, as byte strings.
 #pragma once
 
 #include <string>
@@ -10,8 +10,11 @@ namespace tarvok::ui {
 // system does not tell it.
 std::string ExecutableFilePath();
 
-// Makes the folder of `file_path` the current working directory. False when
-// the path has no folder part or the system refuses.
-bool MoveWorkingDirectoryTo(const std::string& file_path);
+// The current working directory; empty when the system does not tell it.
+std::string CurrentFolder();
+
+// Makes `folder` the current working directory. False when the system
+// refuses.
+bool EnterFolder(const std::string& folder);
 
 }  // namespace tarvok::ui

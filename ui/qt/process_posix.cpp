@@ -1,9 +1,9 @@
+#include <errno.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include <vector>
 
-#include "engine/path_rules.h"
 #include "ui/qt/process.h"
 
 namespace tarvok::ui {
@@ -18,9 +18,17 @@ std::string ExecutableFilePath() {
   }
 }
 
-bool MoveWorkingDirectoryTo(const std::string& file_path) {
-  if (path_rules::FinalComponentStart(file_path) == 0) return false;
-  return chdir(path_rules::FolderPart(file_path).c_str()) == 0;
+std::string CurrentFolder() {
+  std::vector<char> buffer(PATH_MAX);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+bool EnterFolder(const std::string& folder) {
+  return chdir(folder.c_str()) == 0;
 }
 
 }  // namespace tarvok::ui

@@ -121,11 +121,12 @@ void WaitWithProgress(QWidget* owner, std::chrono::milliseconds delay, Job& job)
   std::unique_ptr<InputBlocker> blocker;
   std::unique_ptr<ProgressDialog> dialog;
   JobProgress progress;
-  job.on_progress = [&](const JobProgress& latest) {
+  JobWatch watch;
+  watch.on_progress = [&](const JobProgress& latest) {
     progress = latest;
     if (dialog) dialog->ShowProgress(progress.entry, progress.done, progress.total, elapsed());
   };
-  job.on_stopped = [&] { loop.quit(); };
+  watch.on_stopped = [&] { loop.quit(); };
 
   QTimer show_after;
   show_after.setSingleShot(true);
@@ -138,9 +139,7 @@ void WaitWithProgress(QWidget* owner, std::chrono::milliseconds delay, Job& job)
   });
   show_after.start(delay);
   // Once the dialog is shown, only it takes input.
-  loop.exec();
-  job.on_progress = nullptr;
-  job.on_stopped = nullptr;
+  job.Watch(std::move(watch), [&] { loop.exec(); });
 }
 
 }  // namespace tarvok::ui

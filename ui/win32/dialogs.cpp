@@ -105,9 +105,12 @@ bool FileDialog::Run(HWND owner, std::vector<std::string>& paths) {
   const std::string& path = paths.back();
   last_path_ = path;
   // Newer Windows versions leave the working directory alone after an open
-  // dialog whatever its options; the program relies on the move.
+  // dialog whatever its options; it moves here as with the older ones.
   const std::string folder = FolderOf(path);
-  if (!folder.empty()) ::SetCurrentDirectoryA(folder.c_str());
+  if (!folder.empty() && !::SetCurrentDirectoryA(folder.c_str())) {
+    // It stays where it was. The window keeps a working folder of its own
+    // and never reads this one back, so nothing it does changes.
+  }
   return true;
 }
 

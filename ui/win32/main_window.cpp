@@ -99,11 +99,26 @@ std::string ModulePath() {
   }
 }
 
+std::string CurrentFolder() {
+  std::string folder(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = ::GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0) return {};
+    if (length < folder.size()) {
+      folder.resize(length);
+      return folder;
+    }
+    folder.resize(length);
+  }
+}
+
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, std::vector<std::string> arguments)
+MainWindow::MainWindow(HINSTANCE instance, std::vector<std::string> arguments,
+                       std::string start_folder)
     : instance_(instance),
       arguments_(std::move(arguments)),
+      start_folder_(start_folder.empty() ? CurrentFolder() : std::move(start_folder)),
       open_dialog_(FileDialog::Kind::kOpen),
       save_dialog_(FileDialog::Kind::kSave),
       form_(*this, [] { return shell::OpenPlatformRegistry(); }) {}
@@ -498,7 +513,7 @@ void MainWindow::OnCommand(int id, int code) {
 }
 
 // Each dropped file is taken as if chosen in the open dialog: the working
-// directory moves to its folder and it is opened. Folders are passed over.
+// folder moves to its folder and it is opened. Folders are passed over.
 void MainWindow::OnDropFiles(HDROP drop) {
   std::vector<std::string> paths;
   const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
@@ -515,8 +530,7 @@ void MainWindow::OnDropFiles(HDROP drop) {
       const DWORD attributes = ::GetFileAttributesA(path.c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         continue;
-      if (path_rules::FinalComponentStart(path) != 0)
-        ::SetCurrentDirectoryA(path_rules::FolderPart(path).c_str());
+      form_.TakeFolderOf(path);
       open_dialog_.Remember(path);
       Guarded([&] { form_.OpenChosenFile(path); });
     }
@@ -605,6 +619,12 @@ std::vector<std::string> MainWindow::CommandLineArguments() const {
 }
 std::string MainWindow::ExecutablePath() const {
   return ModulePath();
+}
+std::string MainWindow::StartFolder() const {
+  return start_folder_;
+}
+bool MainWindow::FollowWorkingFolder(const std::string& folder) {
+  return ::SetCurrentDirectoryA(folder.c_str()) != 0;
 }
 
 void MainWindow::RunStep(const std::function<void()>& step) {

@@ -26,7 +26,9 @@ inline constexpr const char* kNoOpenerMessage = "The system cannot open this fil
 
 class MainWindow final : public WindowPort {
  public:
-  MainWindow(HINSTANCE instance, std::vector<std::string> arguments);
+  // The window of a program started with `arguments` in `start_folder`, or
+  // in the current working directory when that is empty.
+  MainWindow(HINSTANCE instance, std::vector<std::string> arguments, std::string start_folder = {});
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
   ~MainWindow() override;
@@ -57,6 +59,8 @@ class MainWindow final : public WindowPort {
   void ShowMessage(const std::string& text) override;
   std::vector<std::string> CommandLineArguments() const override;
   std::string ExecutablePath() const override;
+  std::string StartFolder() const override;
+  bool FollowWorkingFolder(const std::string& folder) override;
   void RunStep(const std::function<void()>& step) override;
   void PostToGuiThread(std::function<void()> call) override;
   void WaitForJob(Job& job) override;
@@ -103,6 +107,7 @@ class MainWindow final : public WindowPort {
 
   HINSTANCE instance_;
   std::vector<std::string> arguments_;
+  std::string start_folder_;
   HWND window_ = nullptr;
   HWND list_ = nullptr;
   // The bytes of each line of list_, which shows them printable.

@@ -141,29 +141,30 @@ class ProgressWindow {
 void WaitWithProgress(HWND owner, HFONT font, Job& job) {
   ProgressWindow progress(owner, font);
   JobProgress latest;
-  bool stopped = job.stopped();
+  bool stopped = false;
   const ULONGLONG start = ::GetTickCount64();
-  job.on_progress = [&](const JobProgress& report) {
+  JobWatch watch;
+  watch.on_progress = [&](const JobProgress& report) {
     latest = report;
     progress.Show(latest, ::GetTickCount64() - start);
   };
-  job.on_stopped = [&stopped] { stopped = true; };
-  while (!stopped) {
-    DWORD wait = INFINITE;
-    if (!progress.open()) {
-      const ULONGLONG ran = ::GetTickCount64() - start;
-      if (ran >= kShowAfterMs)
-        progress.Open(latest, ran);
-      else
-        wait = static_cast<DWORD>(kShowAfterMs - ran);
+  watch.on_stopped = [&stopped] { stopped = true; };
+  job.Watch(std::move(watch), [&] {
+    while (!stopped) {
+      DWORD wait = INFINITE;
+      if (!progress.open()) {
+        const ULONGLONG ran = ::GetTickCount64() - start;
+        if (ran >= kShowAfterMs)
+          progress.Open(latest, ran);
+        else
+          wait = static_cast<DWORD>(kShowAfterMs - ran);
+      }
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+      // A WM_QUIT met here ends the job; the main loop meets it again.
+      if (!ServePendingMessages(progress.window())) job.Cancel();
+      if (progress.cancelled()) job.Cancel();
     }
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
-    // A WM_QUIT met here ends the job; the main loop meets it again.
-    if (!ServePendingMessages(progress.window())) job.Cancel();
-    if (progress.cancelled()) job.Cancel();
-  }
-  job.on_progress = nullptr;
-  job.on_stopped = nullptr;
+  });
   progress.Close();
 }
 

@@ -63,9 +63,10 @@ QStringList Files(const std::vector<std::string>& paths) {
 
 class QtDriver final : public ViewDriver {
  public:
-  void Start() override {
-    window_ = std::make_unique<MainWindow>(ProcessInfo{{}, "/opt/tarvok/bin/tarvok"}, nullptr,
-                                           std::make_unique<ScriptDialogs>(script_));
+  void Start(const std::vector<std::string>& arguments, const std::string& start_folder) override {
+    window_ =
+        std::make_unique<MainWindow>(ProcessInfo{arguments, "/opt/tarvok/bin/tarvok", start_folder},
+                                     nullptr, std::make_unique<ScriptDialogs>(script_));
     window_->show();
     window_->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));

@@ -126,7 +126,7 @@ TEST_F(DialogsTest, CreateThroughThePlatformDialogs) {
   fs::create_directories(root_ / "src");
   fs::create_directories(root_ / "target");
   WriteFile(root_ / "src/a.txt", "alpha");
-  MainWindow window({{}, "/usr/bin/tarvok"}, nullptr);
+  MainWindow window({{}, "/usr/bin/tarvok", {}}, nullptr);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   auto* open = window.findChild<QPushButton*>("bt_open");
@@ -177,7 +177,7 @@ TEST_F(DialogsTest, OthersFilterOpensAFileWithoutAnExtension) {
   WriteFile(root_ / "a.txt", "alpha");
   const fs::path backup = MakePacked(root_ / "files/backup", {root_ / "a.txt"});
   WriteFile(root_ / "files/old.tvk", "");
-  MainWindow window({{}, "/usr/bin/tarvok"}, nullptr);
+  MainWindow window({{}, "/usr/bin/tarvok", {}}, nullptr);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 

@@ -257,13 +257,12 @@ TEST_F(FlowTest, NamesThatWouldActShowEscapedAndUnpackAsStored) {
   for (const std::string& name : names) WriteFile(root_ / "src" / name, "content of " + name);
   MakePacked(root_ / "src/odd.tvk",
              {root_ / "src" / names[0], root_ / "src" / names[1], root_ / "src" / names[2]});
-  MakeWindow({(root_ / "src/odd.tvk").string()});
+  MakeWindow({(root_ / "src/odd.tvk").string()}, nullptr, (root_ / "out").string());
   EXPECT_EQ(Lines(), (std::vector<std::string>{names[0], names[1], names[2]}));
   QStringList shown;
   for (int i = 0; i < List()->count(); ++i) shown << List()->item(i)->text();
   EXPECT_EQ(shown, QStringList({"two\\x0Alines", "\\x1B]0;title\\x07", "\\xE2\\x80\\xAEtxt.exe"}));
 
-  fs::current_path(root_ / "out");
   DoubleClickLine(1);
   EXPECT_EQ(script_->messages, (std::vector<QString>{"File extracted!"}));
   EXPECT_EQ(ReadFile(root_ / "out" / names[1]), "content of " + names[1]);
@@ -302,6 +301,7 @@ TEST_F(FlowTest, DroppedFilesAreTakenInOrderAsIfChosenInTheOpenDialog) {
   DropOn(*window_, "file://" + QByteArray::fromStdString(pack.string()) + "\r\n");
   EXPECT_EQ(Lines(), (std::vector<std::string>{"a.txt"}));
   EXPECT_EQ(fs::current_path(), root_ / "out");
+  EXPECT_EQ(window_->form().WorkingFolder(), (root_ / "out/").string());
   // The open dialog then starts with the dropped file.
   script_->file_answers = {std::nullopt};
   Click("bt_open");

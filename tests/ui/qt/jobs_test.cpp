@@ -142,9 +142,8 @@ TEST_F(JobWindowTest, CancelledCutAllKeepsTheCompleteEntries) {
   const fs::path big = MakeSparseFile(root_ / "src/second.bin", std::uintmax_t{256} << 20);
   const fs::path pack = MakePacked(root_ / "src/pack.tvk", {root_ / "src/first.txt", big});
   fs::remove(big);
-  MainWindow& window = MakeWindow({pack.string()});
+  MainWindow& window = MakeWindow({pack.string()}, nullptr, (root_ / "out").string());
   window.SetProgressDelay(std::chrono::milliseconds(0));
-  fs::current_path(root_ / "out");
 
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {

@@ -7,8 +7,9 @@ namespace {
 class KeysTest : public SampleFilesTest {
  protected:
   // The window, active, so that its shortcuts answer.
-  MainWindow& MakeActiveWindow(std::vector<std::string> arguments = {}) {
-    MainWindow& window = MakeWindow(std::move(arguments));
+  MainWindow& MakeActiveWindow(std::vector<std::string> arguments = {},
+                               std::string start_folder = {}) {
+    MainWindow& window = MakeWindow(std::move(arguments), nullptr, std::move(start_folder));
     window.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     return window;
@@ -45,8 +46,7 @@ const KeyCase kEnterKeys[] = {
 
 TEST_F(KeysTest, EnterOnASelectedEntryCutsItAsADoubleClickDoes) {
   const fs::path pack = Pack();
-  MakeActiveWindow({pack.string()});
-  fs::current_path(root_ / "out");
+  MakeActiveWindow({pack.string()}, (root_ / "out").string());
   for (const KeyCase& c : kEnterKeys) {
     SCOPED_TRACE(c.name);
     fs::remove(root_ / "out/b.bin");
@@ -151,11 +151,10 @@ TEST_F(KeysTest, CtrlKeysOpenCreateAndCutAll) {
 
   script_->file_answers = {Q(target)};
   Click("bt_open");
-  fs::current_path(root_ / "src");
-  fs::remove(a);
   QTest::keyClick(Focus("Button2"), Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(LastMessage(), "File extracted!");
-  EXPECT_EQ(ReadFile(a), "alpha text\n");
+  // Into the folder of the packed file just opened.
+  EXPECT_EQ(ReadFile(root_ / "out/a.txt"), "alpha text\n");
   EXPECT_TRUE(Lines().empty());
   EXPECT_TRUE(script_->errors.empty());
 }

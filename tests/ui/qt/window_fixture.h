@@ -116,10 +116,11 @@ class ScriptedWindowTest : public ::testing::Test {
   // The window goes before its folder.
   void TearDown() override { window_.reset(); }
 
-  // The window, built with the given arguments and shown.
+  // The window, built with the given arguments and shown, started in
+  // `start_folder` (the current working directory when empty).
   MainWindow& MakeWindow(std::vector<std::string> arguments = {},
-                         RegistryOpener open_registry = nullptr) {
-    ProcessInfo process{std::move(arguments), "/opt/tarvok/bin/tarvok"};
+                         RegistryOpener open_registry = nullptr, std::string start_folder = {}) {
+    ProcessInfo process{std::move(arguments), "/opt/tarvok/bin/tarvok", std::move(start_folder)};
     window_ = std::make_unique<MainWindow>(std::move(process), std::move(open_registry),
                                            std::make_unique<ScriptedDialogs>(script_));
     window_->show();
