@@ -3,16 +3,16 @@
 #include <new>
 #include <stdexcept>
 
+#include "cli/shown_text.h"
 #include "cli/system_error_text.h"
 #include "engine/errors.h"
-#include "engine/printable_text.h"
 
 namespace tvk {
 namespace {
 
 // A path as the line shows it: printable, and an empty one as ''.
 std::string Shown(const std::string& path) {
-  return path.empty() ? "''" : tarvok::PrintableText(path);
+  return path.empty() ? "''" : ShownText(path);
 }
 
 // The message after the full-stop rule, with the system's words for an
@@ -29,7 +29,7 @@ std::string Explained(const std::string& message, int code) {
 std::string Line(const std::optional<std::string>& path, const std::string& message, int code = 0) {
   std::string line = "tvk: ";
   if (path) line += Shown(*path) + ": ";
-  line += tarvok::PrintableText(Explained(message, code));
+  line += ShownText(Explained(message, code));
   line += '\n';
   return line;
 }
