@@ -142,7 +142,8 @@ void RunModalLoop(HWND owner, HWND dialog, const bool* done) {
   }
 }
 
-void ShowMessageDialog(HWND owner, const std::string& text) {
+void ShowMessageDialog(HWND owner, const std::string& message) {
+  const std::string text = ShownLine(message);
   RegisterMessageClass();
   const HFONT font = MessageFont();
   const HDC screen = ::GetDC(nullptr);

@@ -34,11 +34,11 @@ class FileDialog {
 // The message dialog: centred on the screen, captioned with the application
 // title, no icon, the text word-wrapped at half the screen's width, and one
 // OK button that answers Enter, Esc and the close box. The text is shown in
-// the system's message font.
-void ShowMessageDialog(HWND owner, const std::string& text);
+// the system's message font, as ShownLine shows text.
+void ShowMessageDialog(HWND owner, const std::string& message);
 
 // The error box: the platform's message box with the error icon, owned by the
-// active window, the text as ErrorBoxText makes it.
+// active window, the text as ErrorBoxText makes it, shown by ShownLine.
 void ShowErrorBox(const std::string& message);
 
 // Runs `handler` and shows a failure that escapes it in the error box, as the
