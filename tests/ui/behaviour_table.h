@@ -152,8 +152,9 @@ inline void PrintTo(const Scenario& scenario, std::ostream* out) {
 }
 
 // The sample files of every scenario, made in its folder before it starts:
-// a.txt, b.txt, c.txt and n0.txt ... n9.txt at the top, and packed/ab.tvk
-// made from a.txt and b.txt.
+// a.txt, b.txt, c.txt and n0.txt ... n9.txt at the top, packed/ab.tvk made
+// from a.txt and b.txt, and packed/nul_in_size.tvk, whose one entry "a" has
+// the size text "1x", a NUL byte, "y".
 inline const std::vector<WrittenFile> kSamples = {
     {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"c.txt", "charlie"}};
 inline std::vector<std::string> Numbered(int from, int to) {
@@ -271,6 +272,11 @@ inline const std::vector<Scenario> kScenarios = {
      {{"a.txt"}, "Count: 1",
       {"open", "save", "message: Completed!", "message: Cant't unpack this!"},
       {{"f.tvk", {"a.txt"}}}}},
+    // A message may hold a NUL byte, as a size text quoted from a damaged
+    // packed file does: the box shows the whole of it, the NUL escaped.
+    {"AFailureShowsItsWholeMessage",
+     {Open({"packed/nul_in_size.tvk"})},
+     {{"a"}, "Count: 1", {"open", "error: '1x\\x00y' is not a valid integer value."}}},
     {"TheFocusStaysOnTheListAfterItsKeys",
      {Open({"packed/ab.tvk"}), {ClickLine(0), Press(K::kEnter), ExpectFocus(C::kList)}},
      {{"a.txt", "b.txt"}, "Count: 2", {"open", "message: File extracted!"}, {},
@@ -328,6 +334,8 @@ inline void MakeSamples(const fs::path& root) {
   fs::create_directories(root / "packed");
   PackList({NativePath(root, "a.txt"), NativePath(root, "b.txt")},
            NativePath(root, "packed/ab.tvk"));
+  std::ofstream(root / "packed" / "nul_in_size.tvk", std::ios::binary)
+      << std::string("\x01\x06") + "a\\1x" + '\0' + "y";
 }
 
 class EntryNames final : public ListingListener {

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
+#include <optional>
 #include <vector>
 
 #include "engine/errors.h"
+#include "ui/failure_message.h"
 #include "ui/win32/chosen_files.h"
 #include "ui/win32/shown_line.h"
 
@@ -203,15 +204,9 @@ void RunShowingFailures(const std::function<void()>& handler) {
   try {
     try {
       handler();
-    } catch (const EAbort&) {
-    } catch (const Exception& error) {
-      ShowErrorBox(error.message());
-    } catch (const std::bad_alloc&) {
-      ShowErrorBox("Out of memory");
-    } catch (const std::exception& error) {
-      ShowErrorBox(error.what());
     } catch (...) {
-      ShowErrorBox("Unknown failure");
+      if (const std::optional<FailureMessage> failure = FailureMessageOf(std::current_exception()))
+        ShowErrorBox(failure->text);
     }
   } catch (...) {
     // The error box's text could not be made: no memory was left.

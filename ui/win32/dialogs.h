@@ -42,7 +42,8 @@ void ShowMessageDialog(HWND owner, const std::string& message);
 void ShowErrorBox(const std::string& message);
 
 // Runs `handler` and shows a failure that escapes it in the error box, as the
-// application's handler does: an EAbort silently. No exception leaves it.
+// application's handler does: its text as FailureMessageOf gives it, an
+// EAbort silently. No exception leaves it.
 void RunShowingFailures(const std::function<void()>& handler);
 
 // Runs a modal loop for `dialog` with `owner` disabled until `*done` turns
