@@ -1,18 +1,16 @@
 #include "cli/failure_line.h"
 
-#include <new>
-#include <stdexcept>
-
+#include "cli/shown_text.h"
 #include "cli/system_error_text.h"
 #include "engine/errors.h"
-#include "engine/printable_text.h"
+#include "ui/failure_message.h"
 
 namespace tvk {
 namespace {
 
 // A path as the line shows it: printable, and an empty one as ''.
 std::string Shown(const std::string& path) {
-  return path.empty() ? "''" : tarvok::PrintableText(path);
+  return path.empty() ? "''" : ShownText(path);
 }
 
 // The message after the full-stop rule, with the system's words for an
@@ -26,34 +24,17 @@ std::string Explained(const std::string& message, int code) {
   return tarvok::ErrorBoxText(message);
 }
 
-std::string Line(const std::optional<std::string>& path, const std::string& message, int code = 0) {
-  std::string line = "tvk: ";
-  if (path) line += Shown(*path) + ": ";
-  line += tarvok::PrintableText(Explained(message, code));
-  line += '\n';
-  return line;
-}
-
 }  // namespace
 
 std::string FailureLine(std::exception_ptr failure, const std::optional<std::string>& about) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const tarvok::EInOutError& error) {
-    return Line(error.path(), error.message(), error.code());
-  } catch (const tarvok::EAbort&) {
-    return {};
-  } catch (const tarvok::ERefused& error) {
-    return Line(error.path().empty() ? about : error.path(), error.message());
-  } catch (const tarvok::Exception& error) {
-    return Line(about, error.message());
-  } catch (const std::bad_alloc&) {
-    return Line(about, tarvok::EOutOfMemory().message());
-  } catch (const std::exception& error) {
-    return Line(about, error.what());
-  } catch (...) {
-    return Line(about, "Unknown failure");
-  }
+  const std::optional<tarvok::ui::FailureMessage> message = tarvok::ui::FailureMessageOf(failure);
+  if (!message) return {};
+  const std::optional<std::string>& path = message->path ? message->path : about;
+  std::string line = "tvk: ";
+  if (path) line += Shown(*path) + ": ";
+  line += ShownText(Explained(message->text, message->code));
+  line += '\n';
+  return line;
 }
 
 }  // namespace tvk

@@ -8,8 +8,9 @@
 namespace tvk {
 
 // "tvk: PATH: message\n" for any failure, the engine's own or another, with
-// the path and the message (after the full-stop rule) made printable; empty
-// for EAbort, the silent failure.
+// the path and the message (the failure's text as the windows have it, with
+// its causes, after the full-stop rule) made printable; empty for EAbort,
+// the silent failure.
 //
 // PATH is the file that the failure is about: an I/O failure's own file
 // (an empty name shown as ''), a refusal's file where it names one, and

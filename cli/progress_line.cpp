@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/shown_text.h"
 #include "cli/terminal.h"
-#include "engine/printable_text.h"
 
 namespace tvk {
 namespace {
@@ -28,7 +28,7 @@ std::string ProgressText(const std::string& entry, std::uint64_t done, std::uint
     std::snprintf(figures, sizeof figures, "\r\033[K%3d%%  %s / %s MiB  ", percent,
                   Mebibytes(done).c_str(), Mebibytes(total).c_str());
   }
-  return figures + tarvok::PrintableText(entry);
+  return figures + ShownText(entry);
 }
 
 ProgressLine::ProgressLine()

@@ -9,13 +9,13 @@
 
 #include "cli/failure_line.h"
 #include "cli/progress_line.h"
+#include "cli/shown_text.h"
 #include "cli/standard_streams.h"
 #include "cli/system_error_text.h"
 #include "cli/terminal.h"
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "engine/partial_file.h"
-#include "engine/printable_text.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int Usage() {
 
 // A command that is none of tvk's: one line that names it, and where to look.
 int UnknownCommand(const std::string& command) {
-  const std::string line = "tvk: unknown command '" + tarvok::PrintableText(command) +
+  const std::string line = "tvk: unknown command '" + tvk::ShownText(command) +
                            "'\nTry 'tvk --help' for more information.\n";
   std::fputs(line.c_str(), stderr);
   return 2;
@@ -76,7 +76,7 @@ class NamePrinter : public tarvok::ListingListener {
 
   void ReportEntryCount(std::uint8_t) override {}
   void ReportEntryName(const std::string& name) override {
-    name_ = escaped_ ? tarvok::PrintableText(name) : name;
+    name_ = escaped_ ? tvk::ShownText(name) : name;
     if (!sizes_) PrintLine(name_);
   }
   void ReportEntrySize(std::int32_t size) override {

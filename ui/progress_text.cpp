@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/printable_text.h"
-
 namespace tarvok::ui {
 namespace {
 
@@ -32,10 +30,6 @@ std::string ShareAndTimeLeft(std::uint64_t done, std::uint64_t total,
   // Rounded up: "0 s left" would be a promise broken while work remains.
   const auto left_s = static_cast<std::uint64_t>((left_ms + 999) / 1000);
   return text + ", " + TimeText(std::max<std::uint64_t>(left_s, 1)) + " left";
-}
-
-std::string ShownEntryName(const std::string& name) {
-  return PrintableLine(name);
 }
 
 }  // namespace tarvok::ui

@@ -14,9 +14,4 @@ namespace tarvok::ui {
 std::string ShareAndTimeLeft(std::uint64_t done, std::uint64_t total,
                              std::chrono::milliseconds elapsed);
 
-// An entry's name as a progress window shows it: every byte that would act
-// on the text (controls, bidi marks, bytes that are no UTF-8) escaped, as the
-// list and the error box show names.
-std::string ShownEntryName(const std::string& name);
-
 }  // namespace tarvok::ui

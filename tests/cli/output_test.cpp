@@ -94,6 +94,30 @@ TEST(FailureLine, ExplainsSystemErrorCodes) {
   EXPECT_EQ(LineFor(std::runtime_error("I/O error 21")), "tvk: I/O error 21.\n");
 }
 
+// A failure with a cause nested in it tells both, as the windows do, and
+// names the file that the failure or else its cause is about.
+TEST(FailureLine, TellsTheCauseOfAFailure) {
+  const auto line = [](auto outer, auto cause) {
+    try {
+      try {
+        throw cause;
+      } catch (...) {
+        std::throw_with_nested(outer);
+      }
+    } catch (...) {
+      return FailureLine(std::current_exception(), "p.tvk"s);
+    }
+    return std::string();
+  };
+  EXPECT_EQ(line(tarvok::ERefused("Can't pack", "b.txt"), tarvok::EInOutError("Disk full", 0, "a")),
+            "tvk: b.txt: Can't pack: Disk full.\n");
+  EXPECT_EQ(line(tarvok::Exception("Can't pack"), tarvok::EInOutError("File not found", 2, "a")),
+            "tvk: a: Can't pack: File not found.\n");
+  EXPECT_EQ(line(tarvok::Exception("Can't list"), tarvok::EConvertError("'\x1B\0'"s)),
+            "tvk: p.tvk: Can't list: '\\x1B\\x00'\n");
+  EXPECT_EQ(line(tarvok::Exception("Can't pack"), tarvok::EAbort()), "");
+}
+
 TEST(FailureLine, ShowsTheWholeMessageAndPathPrintable) {
   EXPECT_EQ(LineFor(tarvok::EConvertError("'\x1B[2J' is not a valid integer value")),
             "tvk: '\\x1B[2J' is not a valid integer value.\n");

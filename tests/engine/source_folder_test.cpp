@@ -8,7 +8,7 @@
 
 #include "engine/packed_file.h"
 #include "engine/path_rules.h"
-#include "tests/engine/support/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace tarvok::testing {
 namespace {

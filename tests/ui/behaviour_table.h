@@ -157,7 +157,8 @@ inline void PrintTo(const Scenario& scenario, std::ostream* out) {
 
 // The sample files of every scenario, made in its folder before it starts:
 // a.txt, b.txt, c.txt and n0.txt ... n9.txt at the top, packed/ab.tvk made
-// from a.txt and b.txt, and an empty folder dest/.
+// from a.txt and b.txt, packed/nul_in_size.tvk, whose one entry "a" has
+// the size text "1x", a NUL byte, "y", and an empty folder dest/.
 inline const std::vector<WrittenFile> kSamples = {
     {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"c.txt", "charlie"}};
 inline std::vector<std::string> Numbered(int from, int to) {
@@ -283,6 +284,11 @@ inline const std::vector<Scenario> kScenarios = {
      {{}, "Count: 0", {"save", "error: File not found.", "message: File extracted!"}, {},
       {{"dest/a.txt", "alpha"}, {"dest/b.txt", "bravo"}}, {"dest/again.tvk", "packed/a.txt"}},
      {"ab.tvk"}, "packed"},
+    // A message may hold a NUL byte, as a size text quoted from a damaged
+    // packed file does: the box shows the whole of it, the NUL escaped.
+    {"AFailureShowsItsWholeMessage",
+     {Open({"packed/nul_in_size.tvk"})},
+     {{"a"}, "Count: 1", {"open", "error: '1x\\x00y' is not a valid integer value."}}},
     {"TheFocusStaysOnTheListAfterItsKeys",
      {Open({"packed/ab.tvk"}), {ClickLine(0), Press(K::kEnter), ExpectFocus(C::kList)}},
      {{"a.txt", "b.txt"}, "Count: 2", {"open", "message: File extracted!"}, {},
@@ -343,6 +349,8 @@ inline void MakeSamples(const fs::path& root) {
   fs::create_directories(root / "dest");
   PackList({NativePath(root, "a.txt"), NativePath(root, "b.txt")},
            NativePath(root, "packed/ab.tvk"));
+  std::ofstream(root / "packed" / "nul_in_size.tvk", std::ios::binary)
+      << std::string("\x01\x06") + "a\\1x" + '\0' + "y";
 }
 
 class EntryNames final : public ListingListener {

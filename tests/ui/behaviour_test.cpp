@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/errors.h"
+#include "engine/printable_text.h"
 #include "tests/support/scratch.h"
 #include "tests/ui/behaviour_table.h"
 #include "tests/ui/fake_registry.h"
@@ -11,7 +12,8 @@
 namespace tarvok::ui::behaviour {
 namespace {
 
-// The stand-in, recording every modal window in order.
+// The stand-in, recording every modal window in order; the error box's text
+// with no byte acting, as the views show it.
 class RecordingWindow final : public testing::FakeWindow {
  public:
   bool RunOpenDialog(std::vector<std::string>& paths) override {
@@ -26,13 +28,17 @@ class RecordingWindow final : public testing::FakeWindow {
     FakeWindow::ShowMessage(text);
     shown.push_back("message: " + text);
   }
+  // Steps run inside steps (each file of an Open is one): every failure is
+  // shown once, by the step that caught it.
   void RunStep(const std::function<void()>& step) override {
-    const std::size_t before = errors.size();
     FakeWindow::RunStep(step);
-    for (std::size_t i = before; i < errors.size(); ++i)
-      shown.push_back("error: " + ErrorBoxText(errors[i]));
+    for (; errors_shown_ < errors.size(); ++errors_shown_)
+      shown.push_back("error: " + PrintableLine(ErrorBoxText(errors[errors_shown_])));
   }
   std::vector<std::string> shown;
+
+ private:
+  std::size_t errors_shown_ = 0;
 };
 
 class StandInDriver final : public ViewDriver {
@@ -57,14 +63,22 @@ class StandInDriver final : public ViewDriver {
   void Click(Control control) override {
     focused_ = control;
     switch (control) {
-      case Control::kOpen: return Command([this] { form_.bt_openClick(); });
-      case Control::kCreate: return Command([this] { form_.bt_createClick(); });
-      case Control::kCut: return Command([this] { form_.bt_cutClick(); });
-      case Control::kCutAll: return Command([this] { form_.Button1Click(); });
-      case Control::kClear: return Command([this] { form_.Button2Click(); });
-      case Control::kRegistrate: return Command([this] { form_.Button3Click(); });
-      case Control::kUnregistrate: return Command([this] { form_.Button4Click(); });
-      case Control::kList: return;
+      case Control::kOpen:
+        return Command([this] { form_.bt_openClick(); });
+      case Control::kCreate:
+        return Command([this] { form_.bt_createClick(); });
+      case Control::kCut:
+        return Command([this] { form_.bt_cutClick(); });
+      case Control::kCutAll:
+        return Command([this] { form_.Button1Click(); });
+      case Control::kClear:
+        return Command([this] { form_.Button2Click(); });
+      case Control::kRegistrate:
+        return Command([this] { form_.Button3Click(); });
+      case Control::kUnregistrate:
+        return Command([this] { form_.Button4Click(); });
+      case Control::kList:
+        return;
     }
   }
   void ClickLine(int line) override {
@@ -88,11 +102,15 @@ class StandInDriver final : public ViewDriver {
       case Key::kDelete:
         if (focused_ == Control::kList) Command([this] { form_.ListBox1DeleteKey(); });
         return;
-      case Key::kCtrlO: return Command([this] { form_.bt_openClick(); });
-      case Key::kCtrlS: return Command([this] { form_.bt_createClick(); });
-      case Key::kCtrlE: return Command([this] { form_.Button1Click(); });
+      case Key::kCtrlO:
+        return Command([this] { form_.bt_openClick(); });
+      case Key::kCtrlS:
+        return Command([this] { form_.bt_createClick(); });
+      case Key::kCtrlE:
+        return Command([this] { form_.Button1Click(); });
       case Key::kTab:
-      case Key::kShiftTab: return;
+      case Key::kShiftTab:
+        return;
     }
   }
   void Drop(const std::vector<std::string>& paths) override {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/failure_message.h"
 #include "ui/main.h"
 
 namespace tarvok::ui::testing {
@@ -86,13 +88,14 @@ class FakeWindow : public WindowPort {
   }
 
   // As the views' failure handler: EAbort is silent, other failures are
-  // recorded as the error box would show them.
+  // recorded with the text that the error box shows (before its full stop
+  // and its escapes), whole past any NUL byte.
   void RunStep(const std::function<void()>& step) override {
     try {
       step();
-    } catch (const EAbort&) {
-    } catch (const std::exception& failure) {
-      errors.push_back(MessageWithCauses(failure));
+    } catch (...) {
+      if (const std::optional<FailureMessage> failure = FailureMessageOf(std::current_exception()))
+        errors.push_back(failure->text);
     }
   }
 

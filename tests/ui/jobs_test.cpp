@@ -246,6 +246,8 @@ class SeveralFilesTest : public FakeWindowTest,
 
 TEST_P(SeveralFilesTest, AreOpenedInTurn) {
   const SeveralFilesCase& c = GetParam();
+  // Its one entry's size text is "1x", a NUL byte, "y".
+  WriteFile("nul_in_size.tvk", std::string("\x01\x06") + "a\\1x" + '\0' + "y");
   form.FormCreate();
   form.OpenChosenFile(Path("three.txt"));
   window.open_answers = {OpenAnswer(Paths(c.chosen))};
@@ -289,7 +291,15 @@ INSTANTIATE_TEST_SUITE_P(
                          true,
                          "Count: 1",
                          "",
-                         {"File not found"}}),
+                         {"File not found"}},
+        // The failure's whole message, past the NUL byte it quotes.
+        SeveralFilesCase{"FailingWithANulByteInTheMessage",
+                         {"one.txt", "nul_in_size.tvk", "two.txt"},
+                         {"two.txt"},
+                         true,
+                         "Count: 1",
+                         "",
+                         {std::string("'1x") + '\0' + "y' is not a valid integer value"}}),
     [](const ::testing::TestParamInfo<SeveralFilesCase>& info) { return info.param.name; });
 
 }  // namespace

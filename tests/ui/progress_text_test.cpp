@@ -1,5 +1,6 @@
-// What the progress windows show of a job's progress: the share done, the
-// time left at the pace kept so far, and the entry's name escaped.
+// What the progress windows show of a job's progress: the share done and the
+// time left at the pace kept so far. The entry's name is shown as each view
+// shows text (tests/ui/qt/shown_text_test.cpp, tests/windows/shown_line_test.cpp).
 #include "ui/progress_text.h"
 
 #include <gtest/gtest.h>
@@ -47,24 +48,6 @@ TEST(ProgressTextTest, ShowsTheShareAndTheTimeLeft) {
   for (const auto& c : cases)
     EXPECT_EQ(ShareAndTimeLeft(c.done, c.total, c.elapsed), c.shown)
         << c.done << " of " << c.total << " in " << c.elapsed.count() << " ms";
-}
-
-// Names come from packed files: a byte that would act on the window's text
-// shows escaped, as in the list and the error box.
-TEST(ProgressTextTest, EntryNamesShowEveryActingByteEscaped) {
-  const struct {
-    std::string name;
-    const char* shown;
-  } cases[] = {
-      {"movie.mkv", "movie.mkv"},
-      {"two\nlines\r", "two\\x0Alines\\x0D"},
-      {"\x1b]0;title\x07", "\\x1B]0;title\\x07"},
-      {"invoice\xe2\x80\xaegpj.exe", "invoice\\xE2\\x80\\xAEgpj.exe"},
-      {"bad\xff.bin", "bad\\xFF.bin"},
-      {std::string("nul\0end", 7), "nul\\x00end"},
-      {"caf\xc3\xa9", "caf\xc3\xa9"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ShownEntryName(c.name), c.shown) << c.shown;
 }
 
 }  // namespace

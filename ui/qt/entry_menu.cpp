@@ -14,6 +14,7 @@
 
 #include "engine/errors.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/shown_text.h"
 
 namespace tarvok::ui {
 namespace {
@@ -31,9 +32,9 @@ QString NameOf(const std::string& bytes) {
 EntryCommand RunEntryMenu(QWidget* owner, const QPoint& global) {
   QMenu menu(owner);
   menu.setObjectName(kEntryMenuName);
-  QAction* open = menu.addAction(QString::fromUtf8(kOpenEntryCaption));
-  QAction* unpack_to = menu.addAction(QString::fromUtf8(kUnpackEntryToCaption));
-  QAction* unpack_all_to = menu.addAction(QString::fromUtf8(kUnpackAllToCaption));
+  QAction* open = menu.addAction(ShownText(kOpenEntryCaption));
+  QAction* unpack_to = menu.addAction(ShownText(kUnpackEntryToCaption));
+  QAction* unpack_all_to = menu.addAction(ShownText(kUnpackAllToCaption));
   const QAction* chosen = menu.exec(global);
   if (chosen == open) return EntryCommand::kOpen;
   if (chosen == unpack_to) return EntryCommand::kUnpackTo;
@@ -97,8 +98,7 @@ void MainWindow::OpenEntry(int row) {
   std::string folder;
   bool made = false;
   Run([&] {
-    const std::string copy =
-        form_.OpenEntryCopy(row, [&] { return folder = NewDragFolder(); });
+    const std::string copy = form_.OpenEntryCopy(row, [&] { return folder = NewDragFolder(); });
     if (copy.empty()) return;
     made = true;
     const std::string path = std::filesystem::absolute(copy).string();

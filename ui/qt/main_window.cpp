@@ -22,13 +22,13 @@
 #include <filesystem>
 #include <utility>
 
-#include "engine/printable_text.h"
 #include "ui/layout.h"
 #include "ui/qt/drag_copies.h"
 #include "ui/qt/failure_box.h"
 #include "ui/qt/process.h"
 #include "ui/qt/progress_dialog.h"
 #include "ui/qt/screen_place.h"
+#include "ui/qt/shown_text.h"
 
 namespace tarvok::ui {
 namespace {
@@ -288,7 +288,7 @@ void MainWindow::AppendLine(const std::string& line) {
   const QByteArray bytes(line.data(), static_cast<qsizetype>(line.size()));
   // Shown so that no byte of it acts as a control character: a name from a
   // packed file may hold any.
-  auto* item = new QListWidgetItem(QString::fromStdString(PrintableLine(line)));
+  auto* item = new QListWidgetItem(ShownText(line));
   item->setData(kLineBytesRole, bytes);
   list_->addItem(item);
   // The first line is the current one, unselected, as in a standard list box.
@@ -309,7 +309,7 @@ int MainWindow::SelectedIndex() const {
 }
 
 void MainWindow::SetLabelCaption(const std::string& caption) {
-  const QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  const QString text = ShownText(caption);
   label_->setText(text);
   // A screen reader announces the count as shown.
   label_->setAccessibleName(text);
@@ -350,8 +350,7 @@ bool MainWindow::RunFileDialog(FileDialogRequest request, QString& last_chosen,
 }
 
 void MainWindow::ShowMessage(const std::string& text) {
-  dialogs_->ShowMessage(DialogOwner(),
-                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  dialogs_->ShowMessage(DialogOwner(), ShownText(text));
 }
 
 std::vector<std::string> MainWindow::CommandLineArguments() const {

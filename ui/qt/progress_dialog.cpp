@@ -14,6 +14,7 @@
 
 #include "ui/progress_text.h"
 #include "ui/qt/application.h"
+#include "ui/qt/shown_text.h"
 
 namespace tarvok::ui {
 namespace {
@@ -94,14 +95,14 @@ void ProgressDialog::ShowProgress(const std::string& entry, std::uint64_t done, 
                                   std::chrono::milliseconds elapsed) {
   // The engine's closing report names no entry: keep the last one. A name
   // comes from a packed file; none of its bytes may act on the text.
-  if (!entry.empty()) entry_label_->setText(QString::fromStdString(ShownEntryName(entry)));
+  if (!entry.empty()) entry_label_->setText(ShownText(entry));
   const QLocale locale;
   bytes_label_->setText(tr("%1 of %2 bytes")
                             .arg(locale.toString(static_cast<qulonglong>(done)),
                                  locale.toString(static_cast<qulonglong>(total))));
   const double part = total == 0 ? 1.0 : static_cast<double>(std::min(done, total)) / total;
   bar_->setValue(static_cast<int>(part * kBarSteps));
-  share_label_->setText(QString::fromStdString(ShareAndTimeLeft(done, total, elapsed)));
+  share_label_->setText(ShownText(ShareAndTimeLeft(done, total, elapsed)));
 }
 
 void ProgressDialog::reject() {

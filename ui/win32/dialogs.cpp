@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
+#include <optional>
 #include <vector>
 
 #include "engine/errors.h"
+#include "ui/failure_message.h"
 #include "ui/win32/chosen_files.h"
 #include "ui/win32/shown_line.h"
 
@@ -206,7 +207,8 @@ std::optional<std::string> RunFolderDialog(HWND owner, const std::string& start_
   return folder;
 }
 
-void ShowMessageDialog(HWND owner, const std::string& text) {
+void ShowMessageDialog(HWND owner, const std::string& message) {
+  const std::string text = ShownLine(message);
   RegisterMessageClass();
   const HFONT font = MessageFont();
   const HDC screen = ::GetDC(nullptr);
@@ -266,15 +268,9 @@ void RunShowingFailures(const std::function<void()>& handler) {
   try {
     try {
       handler();
-    } catch (const EAbort&) {
-    } catch (const Exception& error) {
-      ShowErrorBox(MessageWithCauses(error));
-    } catch (const std::bad_alloc&) {
-      ShowErrorBox("Out of memory");
-    } catch (const std::exception& error) {
-      ShowErrorBox(error.what());
     } catch (...) {
-      ShowErrorBox("Unknown failure");
+      if (const std::optional<FailureMessage> failure = FailureMessageOf(std::current_exception()))
+        ShowErrorBox(failure->text);
     }
   } catch (...) {
     // The error box's text could not be made: no memory was left.

@@ -41,15 +41,16 @@ std::optional<std::string> RunFolderDialog(HWND owner, const std::string& start_
 // The message dialog: centred on the screen, captioned with the application
 // title, no icon, the text word-wrapped at half the screen's width, and one
 // OK button that answers Enter, Esc and the close box. The text is shown in
-// the system's message font.
-void ShowMessageDialog(HWND owner, const std::string& text);
+// the system's message font, as ShownLine shows text.
+void ShowMessageDialog(HWND owner, const std::string& message);
 
 // The error box: the platform's message box with the error icon, owned by the
-// active window, the text as ErrorBoxText makes it.
+// active window, the text as ErrorBoxText makes it, shown by ShownLine.
 void ShowErrorBox(const std::string& message);
 
 // Runs `handler` and shows a failure that escapes it in the error box, as the
-// application's handler does: an EAbort silently. No exception leaves it.
+// application's handler does: its text as FailureMessageOf gives it, an
+// EAbort silently. No exception leaves it.
 void RunShowingFailures(const std::function<void()>& handler);
 
 // Runs a modal loop for `dialog` with `owner` disabled until `*done` turns

@@ -586,7 +586,8 @@ int MainWindow::SelectedIndex() const {
 // The label grows to the right to fit its text. It takes its new width
 // first: a static control draws its new text at once, within the width it
 // has, and a wider size alone repaints only the new strip.
-void MainWindow::SetLabelCaption(const std::string& caption) {
+void MainWindow::SetLabelCaption(const std::string& text) {
+  const std::string caption = ShownLine(text);
   const HDC context = ::GetDC(label_);
   const HGDIOBJ old_font = ::SelectObject(context, font_);
   SIZE size{};

@@ -58,8 +58,8 @@ class ProgressWindow {
     std::snprintf(bytes, sizeof bytes, "%.1f of %.1f MiB, ", done / 1048576.0, total / 1048576.0);
     // A name comes from a packed file: none of its bytes may act on the text.
     const std::string text =
-        (progress.entry.empty() ? std::string() : ShownLine(progress.entry) + "\n") + bytes +
-        ShareAndTimeLeft(done, total, std::chrono::milliseconds(elapsed_ms));
+        (progress.entry.empty() ? std::string() : ShownLine(progress.entry) + "\n") +
+        ShownLine(bytes + ShareAndTimeLeft(done, total, std::chrono::milliseconds(elapsed_ms)));
     if (text != shown_) {
       ::SetWindowTextA(text_, text.c_str());
       shown_ = text;

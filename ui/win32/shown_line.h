@@ -1,5 +1,7 @@
-// How a line of the Win32 list shows its bytes, which are text of the
-// system's ANSI code page.
+// How the Win32 window shows text made of bytes of the system's ANSI code
+// page. Every text that it puts into a control goes through ShownLine: the
+// list's lines, the count label, the message dialog and the error box, the
+// progress window; a name from a packed file may hold any byte.
 #pragma once
 
 #include <string>
