@@ -38,6 +38,8 @@ void WriteRow(RegistryKeys& keys, const std::string& key_path, const std::string
 
 }  // namespace
 
+// The messages' grammar ("Files was associated!", "Files is not
+// associated!") is the program's own and kept as it has always read.
 std::string Registrate(RegistryKeys& keys, const std::string& exe_path) {
   WriteRow(keys, kExtensionKey, kTypeKey);
   WriteRow(keys, kTypeKey, kTypeDescription);

@@ -2,7 +2,8 @@
 // with its place and size in pixels from the client area's top-left corner
 // at 96 dpi, its caption and hint, in tab order. The Qt view and the Win32
 // view build their controls from it, and the tests of both windows check
-// what is on the screen against it.
+// what is on the screen against it. The captions and hints are the
+// program's own texts, odd words ("Registrate", "Deassociate") included.
 #pragma once
 
 namespace tarvok::ui::layout {

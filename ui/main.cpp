@@ -146,6 +146,8 @@ void Tfrm_main::bt_createClick() {
 void Tfrm_main::bt_cutClick() {
   const int selected = window_.SelectedIndex();
   if (!IsPackedFileShown() || selected < 0) {
+    // "Cant't", not "Can't": the program's own text, spelt as users and
+    // their scripts have always read it; Cut all's says "Can't".
     window_.ShowMessage("Cant't unpack this!");
     return;
   }

@@ -195,12 +195,14 @@ mode_t NarrowedMode(mode_t mode, const std::string& acl) {
 }
 
 // The descriptor of a File or a Folder, which holds one at a time: closed
-// with its holder, or handed on with its path to another.
+// with its holder, or moved with its path to another.
 void CloseHeld(std::intptr_t handle) {
   if (handle >= 0) ::close(static_cast<int>(handle));
 }
 
-void HandOn(std::intptr_t& from_handle, std::string& from_path, std::intptr_t& to_handle,
+// Moves the descriptor and its path from one holder to another, closing what
+// the other held; the first holder is left empty.
+void MoveHandle(std::intptr_t& from_handle, std::string& from_path, std::intptr_t& to_handle,
             std::string& to_path) {
   if (&from_handle == &to_handle) return;
   CloseHeld(to_handle);
@@ -223,11 +225,11 @@ File File::OpenSequential(const std::string& path) {
 }
 
 File::File(File&& other) noexcept {
-  HandOn(other.handle_, other.path_, handle_, path_);
+  MoveHandle(other.handle_, other.path_, handle_, path_);
 }
 
 File& File::operator=(File&& other) noexcept {
-  HandOn(other.handle_, other.path_, handle_, path_);
+  MoveHandle(other.handle_, other.path_, handle_, path_);
   return *this;
 }
 
@@ -360,11 +362,11 @@ Folder Folder::Open(const std::string& path) {
 }
 
 Folder::Folder(Folder&& other) noexcept {
-  HandOn(other.handle_, other.path_, handle_, path_);
+  MoveHandle(other.handle_, other.path_, handle_, path_);
 }
 
 Folder& Folder::operator=(Folder&& other) noexcept {
-  HandOn(other.handle_, other.path_, handle_, path_);
+  MoveHandle(other.handle_, other.path_, handle_, path_);
   return *this;
 }
 
