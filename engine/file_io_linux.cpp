@@ -203,7 +203,7 @@ void CloseHeld(std::intptr_t handle) {
 // Moves the descriptor and its path from one holder to another, closing what
 // the other held; the first holder is left empty.
 void MoveHandle(std::intptr_t& from_handle, std::string& from_path, std::intptr_t& to_handle,
-            std::string& to_path) {
+                std::string& to_path) {
   if (&from_handle == &to_handle) return;
   CloseHeld(to_handle);
   to_handle = std::exchange(from_handle, -1);

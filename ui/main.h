@@ -19,7 +19,6 @@ namespace tarvok::ui {
 // the bytes of a path or an entry name.
 class WindowPort : public GuiThread {
  public:
-
   // ListBox1.
   virtual int LineCount() const = 0;
   virtual std::string Line(int index) const = 0;

@@ -79,9 +79,7 @@ class QtDriver final : public ViewDriver {
     script_->save_answers.push_back(path.empty() ? std::nullopt
                                                  : std::optional<QStringList>(Files({path})));
   }
-  void Click(Control control) override {
-    QTest::mouseClick(Widget(control), Qt::LeftButton);
-  }
+  void Click(Control control) override { QTest::mouseClick(Widget(control), Qt::LeftButton); }
   void ClickLine(int line) override {
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, LineCentre(line));
   }
@@ -91,21 +89,27 @@ class QtDriver final : public ViewDriver {
     QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, at);
   }
-  void Focus(Control control) override {
-    Widget(control)->setFocus(Qt::MouseFocusReason);
-  }
+  void Focus(Control control) override { Widget(control)->setFocus(Qt::MouseFocusReason); }
   void Press(Key key) override {
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     switch (key) {
-      case Key::kEnter: return QTest::keyClick(focused, Qt::Key_Return);
-      case Key::kSpace: return QTest::keyClick(focused, Qt::Key_Space);
-      case Key::kDelete: return QTest::keyClick(focused, Qt::Key_Delete);
-      case Key::kTab: return QTest::keyClick(focused, Qt::Key_Tab);
-      case Key::kShiftTab: return QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
-      case Key::kCtrlO: return QTest::keyClick(focused, Qt::Key_O, Qt::ControlModifier);
-      case Key::kCtrlS: return QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
-      case Key::kCtrlE: return QTest::keyClick(focused, Qt::Key_E, Qt::ControlModifier);
+      case Key::kEnter:
+        return QTest::keyClick(focused, Qt::Key_Return);
+      case Key::kSpace:
+        return QTest::keyClick(focused, Qt::Key_Space);
+      case Key::kDelete:
+        return QTest::keyClick(focused, Qt::Key_Delete);
+      case Key::kTab:
+        return QTest::keyClick(focused, Qt::Key_Tab);
+      case Key::kShiftTab:
+        return QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
+      case Key::kCtrlO:
+        return QTest::keyClick(focused, Qt::Key_O, Qt::ControlModifier);
+      case Key::kCtrlS:
+        return QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+      case Key::kCtrlE:
+        return QTest::keyClick(focused, Qt::Key_E, Qt::ControlModifier);
     }
   }
   void Drop(const std::vector<std::string>& paths) override {
@@ -131,9 +135,7 @@ class QtDriver final : public ViewDriver {
     QWidget* focused = QApplication::focusWidget();
     return focused ? focused->objectName().toStdString() : std::string("(none)");
   }
-  std::optional<std::string> OpenOffered() override {
-    return script_->open_offered.toStdString();
-  }
+  std::optional<std::string> OpenOffered() override { return script_->open_offered.toStdString(); }
   // The label is at least as wide as its caption needs.
   std::optional<bool> LabelWhole() override {
     return Label1()->width() >= Label1()->sizeHint().width();
