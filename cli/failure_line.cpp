@@ -3,6 +3,7 @@
 #include "cli/shown_text.h"
 #include "cli/system_error_text.h"
 #include "engine/errors.h"
+#include "engine/system_words.h"
 #include "ui/failure_message.h"
 
 namespace tvk {
@@ -18,7 +19,7 @@ std::string Shown(const std::string& path) {
 std::string Explained(const std::string& message, int code) {
   if (code != 0 && message == "I/O error " + std::to_string(code)) {
     if (IsDiskFullCode(code)) return tarvok::ErrorBoxText("Disk full");
-    const std::string description = SystemErrorText(code);
+    const std::string description = tarvok::io::SystemWords(code);
     if (!description.empty()) return message + " (" + description + ").";
   }
   return tarvok::ErrorBoxText(message);

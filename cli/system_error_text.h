@@ -1,14 +1,11 @@
-// The system's own words for its error codes, as the engine's I/O failures
-// carry them (errno; on Windows what GetLastError() gives).
+// What tvk reads of the system's error codes, as the engine's I/O failures
+// carry them (errno; on Windows what GetLastError() gives); their words are
+// engine/system_words.h's.
 #pragma once
 
 #include <string>
 
 namespace tvk {
-
-// The system's description of `code`, such as "Is a directory"; empty when it
-// has none.
-std::string SystemErrorText(int code);
 
 // Whether `code` is the system's report of a full disk or a used-up quota.
 bool IsDiskFullCode(int code);

@@ -5,12 +5,6 @@
 
 namespace tvk {
 
-// tvk runs on one thread, so strerror's shared buffer is its own.
-std::string SystemErrorText(int code) {
-  const char* text = std::strerror(code);
-  return text ? text : "";
-}
-
 bool IsDiskFullCode(int code) {
   return code == ENOSPC || code == EDQUOT;
 }

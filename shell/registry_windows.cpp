@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/system_words.h"
 #include "shell/association.h"
 
 namespace tarvok::shell {
@@ -36,24 +37,8 @@ LONG DeleteTree(HKEY parent, const std::string& name) {
   return ::RegDeleteKeyA(parent, name.c_str());
 }
 
-// The system's words for a registry function's answer, without the line end
-// and the full stop that its texts end with.
-std::string SystemWords(LONG code) {
-  char* text = nullptr;
-  const DWORD length = ::FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  if (length == 0 || text == nullptr) return {};
-  std::string words(text, length);
-  ::LocalFree(text);
-  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||
-                            words.back() == '.'))
-    words.pop_back();
-  return words;
-}
-
 ESystemError SystemRefusal(LONG code) {
-  return ESystemError(SystemWords(code), static_cast<int>(code));
+  return ESystemError(io::SystemWords(static_cast<int>(code)), static_cast<int>(code));
 }
 
 class WindowsRegistry : public RegistryKeys {

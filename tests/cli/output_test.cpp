@@ -19,6 +19,7 @@
 #include "cli/progress_line.h"
 #include "cli/system_error_text.h"
 #include "engine/errors.h"
+#include "engine/system_words.h"
 
 namespace tvk {
 namespace {
@@ -69,7 +70,7 @@ TEST(FailureLine, NamesTheFileTheFailureIsAbout) {
 // a write cut short does. Other messages stay as they are.
 TEST(FailureLine, ExplainsSystemErrorCodes) {
   for (const int code : {5, 13, 21, 22}) {
-    const std::string description = SystemErrorText(code);
+    const std::string description = tarvok::io::SystemWords(code);
     SCOPED_TRACE(code);
     EXPECT_FALSE(description.empty());
     const std::string message = "I/O error " + std::to_string(code);

@@ -19,6 +19,7 @@
 #endif
 
 #include "cli/system_error_text.h"
+#include "engine/system_words.h"
 #include "tests/support/as_user.h"
 #include "tests/support/platform_errors.h"
 #include "tests/support/scratch.h"
@@ -34,7 +35,7 @@ const std::string kExampleBytes = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}})
 constexpr const char* kColonEntryOutput = "30.txt";
 // Failure lines end in the system's words for an "I/O error N".
 const std::string kFolderAsFileLine = "File access denied.";
-const std::string kControlNameLine = "I/O error 123 (" + tvk::SystemErrorText(123) + ").";
+const std::string kControlNameLine = "I/O error 123 (" + tarvok::io::SystemWords(123) + ").";
 constexpr const char* kFolderSeparator = "\\";
 #else
 constexpr const char* kColonEntryOutput = "12:30.txt";
