@@ -53,14 +53,14 @@ void RefuseSourceAsTarget(const PackJob& job, const std::string& target_id,
   }
 }
 
-// A source is copied only when it is still the file that was measured: one
-// put in its place since (as editors save, by renaming a new file over it)
-// may hold anything, of any length.
 // Source k, for reading, found where the job's folder says.
 io::File OpenSource(const PackJob& job, std::size_t k) {
   return io::File::OpenRead(path_rules::InFolder(job.source_folder, job.source_paths[k]));
 }
 
+// A source is copied only when it is still the file that was measured: one
+// put in its place since (as editors save, by renaming a new file over it)
+// may hold anything, of any length.
 void RefuseReplacedSource(const PackJob& job, std::size_t k, const io::File& source) {
   if (source.Identity() != job.source_ids[k])
     throw ERefused("The file was replaced after it was measured: " + Quoted(job.source_paths[k]),
