@@ -330,7 +330,7 @@ std::optional<std::string> MainWindow::ChooseUnpackFolder() {
   std::string start = last_unpack_folder_;
   if (start.empty()) {
     const std::string packed = FullPathOf(form_.PackedFilePath());
-    start = packed.substr(0, packed.find_last_of('\\') + 1);
+    start = path_rules::FolderPart(packed);
   }
   const FocusKept focus;
   std::optional<std::string> folder = RunFolderDialog(window_, start);
@@ -349,7 +349,7 @@ void MainWindow::OpenEntry(int row) {
     MakeReadOnly(path);
     // The copy's own folder as the program's working folder, as Explorer
     // starts a program.
-    const std::string where = path.substr(0, path.find_last_of('\\'));
+    const std::string where = path_rules::FolderPart(path);
     const auto result = reinterpret_cast<INT_PTR>(
         ::ShellExecuteA(window_, nullptr, path.c_str(), nullptr, where.c_str(), SW_SHOWNORMAL));
     if (result <= 32) throw Exception(kNoOpenerMessage);
