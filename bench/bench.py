@@ -4,9 +4,14 @@
 Builds a corpus in a temporary folder (large files of random bytes and many
 small ones). Before every timed run it prepares the run's output folder, runs
 sync so that no writeback of an earlier run lands on this one, and warms the
-page cache by reading the run's inputs. It runs each pair interleaved several
-times, and prints the medians, the ratio tvk/peer and the peak memory (maximum
-resident set size) of every run.
+page cache by reading the run's inputs. It runs each pair on its own: one
+round of both sides that is not timed, then the timed rounds, tvk and its peer
+taking turns to go first; it prints the medians, the ratio tvk/peer and the
+peak memory (maximum resident set size) of every run. The untimed round takes
+the cost that the other pairs' work leaves to the first large write after it:
+on these machines that write ran four to six times slower, whichever program
+made it, and with the pairs interleaved across each other that cost fell on
+one side of a pair in most rounds.
 
 Creating is timed twice: into a new target, and over an existing target of
 the same size. Over an existing target tvk puts the new file's data on the
@@ -105,7 +110,7 @@ class Pair:
         self.times = {"tvk": [], "peer": []}
         self.rss = {"tvk": [], "peer": []}
 
-    def once(self, rep):
+    def once(self, rep, timed=True):
         order = ["tvk", "peer"] if rep % 2 == 0 else ["peer", "tvk"]
         for who in order:
             if self.before:
@@ -113,8 +118,14 @@ class Pair:
             os.sync()
             warm(self.inputs)
             seconds, rss = (self.tvk if who == "tvk" else self.peer)()
-            self.times[who].append(seconds)
-            self.rss[who].append(rss)
+            if timed:
+                self.times[who].append(seconds)
+                self.rss[who].append(rss)
+
+    def measure(self, reps):
+        self.once(0, timed=False)
+        for rep in range(reps):
+            self.once(rep)
 
     def row(self):
         t, p = statistics.median(self.times["tvk"]), statistics.median(self.times["peer"])
@@ -253,6 +264,8 @@ def main():
     parser.add_argument("--folder", "--dir", dest="folder", default=None,
                         help="folder to make the corpus in, on the file system to measure "
                              "(default: the system's temporary folder)")
+    parser.add_argument("--rows", action="append", default=None, metavar="TEXT",
+                        help="time only the rows whose \"work | peer\" holds TEXT (repeatable)")
     args = parser.parse_args()
     tvk = os.path.abspath(args.tvk)
 
@@ -271,14 +284,16 @@ def main():
             window = make_corpus(os.path.join(work, "window"), 2, args.window_mib * MIB)
             pairs += window_pairs(work, os.path.join(work, "window"), window, tvk,
                                   os.path.abspath(args.window_job))
-        for rep in range(args.reps):
-            for pair in pairs:
-                pair.once(rep)
+        if args.rows:
+            pairs = [p for p in pairs if any(t in f"{p.title} | {p.peer_name}" for t in args.rows)]
+        for pair in pairs:
+            pair.measure(args.reps)
         print(f"{time.strftime('%Y-%m-%d')}, {os.cpu_count()} cores, "
               f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') // (1024 ** 3)} GiB, "
               f"{platform.system()} {platform.release()}, {file_system(work)}; large: {args.large_count} x "
               f"{args.large_mib} MiB, small: {args.small_count} x {args.small_kib} KiB; "
-              f"medians of {args.reps} interleaved runs, warm cache, sync before each run")
+              f"medians of {args.reps} runs of each side after an untimed round, turns "
+              f"taken, warm cache, sync before each run")
         print()
         print("| work | peer | tvk ms | peer ms | tvk/peer | tvk peak MiB | peer peak MiB |")
         print("|---|---|---|---|---|---|---|")
