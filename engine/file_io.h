@@ -71,8 +71,17 @@ class File {
   friend class Folder;
   friend class Replacement;
   File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  // For a file that is flushed when it is done: has the system start writing
+  // what is written to the disk every few MiB, so that the disk works while
+  // the copy goes on and the flush finds little left. POSIX systems only;
+  // elsewhere nothing changes.
+  void WriteBehind() { write_behind_ = true; }
+  // After `n` more bytes were written at the position.
+  void Written(std::size_t n);
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE
   std::string path_;
+  bool write_behind_ = false;
+  std::uint64_t unsent_ = 0;  // bytes written since writing to the disk was last started
 };
 
 // A folder that files are made in by name. On POSIX systems it is held open,
@@ -145,7 +154,9 @@ class Replacement {
   // ACL where the system has them (on Windows its DACL), and its owner and
   // group as far as this user may set them. Best effort: what cannot be kept
   // is left as a new file has it, except that a new file's ACL inherited
-  // from its folder is dropped when the old file had none.
+  // from its folder is dropped when the old file had none. Since the new
+  // file is then flushed before it takes the target's place, its data is
+  // sent to the disk as it is written (File::WriteBehind).
   void KeepAttributesOfTarget(bool with_special_bits = true);
   // Flushes the new file's data when it replaces a file, closes it and puts
   // it in the target's place; when the flush or the close fails, the target
@@ -157,7 +168,12 @@ class Replacement {
 
  private:
   void Open();
-  void FlushIfReplacing();
+  // Flushes the new file's data when a file stands at the target; whether
+  // one does.
+  bool FlushIfReplacing();
+  // Links the file without a name straight to the target's name, where that
+  // is free; false where it is not, or where the file has a hidden name.
+  bool TakeFreeName();
   void GiveName();
   File file_;
   std::intptr_t folder_ = -1;  // POSIX: the folder the target is named in, or -1

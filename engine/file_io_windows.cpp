@@ -147,6 +147,8 @@ File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(othe
   other.handle_ = -1;
 }
 
+void File::Written(std::size_t) {}
+
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (is_open()) ::CloseHandle(AsHandle(handle_));

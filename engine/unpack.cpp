@@ -232,20 +232,19 @@ Header ReadHeader(Reader& reader, std::uint8_t header_length, Named&& named) {
   return header;
 }
 
-// The folder that the output file of an entry is made in, once the entry is
-// known to name a file of its own other than the packed file, and a file at
-// that name is known to be replaceable.
-const io::Folder& CheckOutput(const io::Folder& folder, const EntryName& entry,
-                              const std::string& packed_id) {
+// Checks that the entry names a file of its own other than the packed file,
+// and that a file at that name is replaceable; whether anything stands there.
+bool CheckOutput(const io::Folder& folder, const EntryName& entry, const std::string& packed_id) {
   const std::string& name = entry.output;
   if (path_rules::IsReservedOutputName(name) || entry.output_holds_nul)
     throw ERefused("The entry '" + entry.kept + "' names no file that can be unpacked",
                    folder.PathOf(name));
-  if (folder.IdentityOf(name) == packed_id)
+  const std::string standing = folder.IdentityOf(name);
+  if (standing == packed_id)
     throw ERefused("The entry '" + entry.kept + "' would overwrite the packed file itself",
                    folder.PathOf(name));
   folder.CheckReplaceable(name);
-  return folder;
+  return !standing.empty();
 }
 
 // An output file being written: a new file, never the one at its name, which
@@ -256,10 +255,10 @@ const io::Folder& CheckOutput(const io::Folder& folder, const EntryName& entry,
 class Output {
  public:
   Output(const io::Folder& folder, const EntryName& entry, const std::string& packed_id)
-      : file_(CheckOutput(folder, entry, packed_id), entry.output) {
+      : replacing_(CheckOutput(folder, entry, packed_id)), file_(folder, entry.output) {
     // A file's content from a packed file never takes on the old file's
     // set-user-ID or set-group-ID bits.
-    file_.KeepAttributesOfTarget(/*with_special_bits=*/false);
+    if (replacing_) file_.KeepAttributesOfTarget(/*with_special_bits=*/false);
   }
   ~Output() {
     if (settled_) return;
@@ -280,6 +279,7 @@ class Output {
   void Drop() { settled_ = true; }
 
  private:
+  bool replacing_;
   io::Replacement file_;
   bool settled_ = false;
 };
