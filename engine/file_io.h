@@ -14,12 +14,19 @@
 
 namespace tarvok::io {
 
+// What opening a file found out about it.
+struct FileFacts {
+  std::uint64_t size = 0;
+  std::string identity;  // as File::Identity gives it
+};
+
 // An open file, closed exactly once: by Close(), which reports failure, or by
 // the destructor, which does not. Move-only.
 class File {
  public:
-  // An existing regular file, for reading only.
-  static File OpenRead(const std::string& path);
+  // An existing regular file, for reading only; `facts`, when given, is
+  // filled with its size and identity as the open found them.
+  static File OpenRead(const std::string& path, FileFacts* facts = nullptr);
   // An existing file to be read once, front to back, for reading only: a
   // regular file, or a FIFO or a character device (a pipe named as
   // /dev/stdin or /dev/fd/N, a terminal), which is a stream (IsStream()) and
@@ -168,11 +175,10 @@ class Replacement {
 
  private:
   void Open();
-  // Flushes the new file's data when a file stands at the target; whether
-  // one does.
-  bool FlushIfReplacing();
+  void FlushIfReplacing();
   // Links the file without a name straight to the target's name, where that
-  // is free; false where it is not, or where the file has a hidden name.
+  // is free; false where it is not, where it is known to replace a file, or
+  // where the file has a hidden name.
   bool TakeFreeName();
   void GiveName();
   File file_;

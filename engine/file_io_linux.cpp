@@ -94,8 +94,9 @@ void AwaitWriter(int fd, const std::string& shown) {
 // Opens `name` in the folder `dir` with O_NONBLOCK, so that a FIFO never
 // blocks the open, then insists on a regular file, or with `streams` also
 // takes a FIFO or a character device. Failures name `shown`.
+// `seen`, when given, gets what fstat found.
 int OpenRegularAt(int dir, const std::string& name, const std::string& shown, int flags,
-                  mode_t mode = 0, bool streams = false) {
+                  mode_t mode = 0, bool streams = false, struct stat* seen = nullptr) {
   const int fd = ::openat(dir, name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) Raise(errno, shown);
   struct stat st {};
@@ -111,12 +112,11 @@ int OpenRegularAt(int dir, const std::string& name, const std::string& shown, in
     ::close(fd);
     Raise(S_ISDIR(st.st_mode) ? EISDIR : ENXIO, shown);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The status flags as asked for, without O_NONBLOCK; F_SETFL ignores the
+  // access mode and the flags of creation.
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (seen) *seen = st;
   return fd;
-}
-
-int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
-  return OpenRegularAt(AT_FDCWD, path, path, flags, mode);
 }
 
 // The signals that remove the partial file, held back while a file is made
@@ -217,9 +217,17 @@ void MoveHandle(std::intptr_t& from_handle, std::string& from_path, std::intptr_
 
 }  // namespace
 
-File File::OpenRead(const std::string& path) {
-  const int fd = OpenRegular(path, O_RDONLY);
-  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+File File::OpenRead(const std::string& path, FileFacts* facts) {
+  struct stat st {};
+  const int fd = OpenRegularAt(AT_FDCWD, path, path, O_RDONLY, 0, false, &st);
+  // Wider read-ahead, which pays for its call only where there is much to
+  // read: packing many small files makes a system call per file count.
+  if (st.st_size >= static_cast<off_t>(kCopyBlock))
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (facts) {
+    facts->size = static_cast<std::uint64_t>(st.st_size);
+    facts->identity = IdentityText(st);
+  }
   return File(fd, path);
 }
 
@@ -525,16 +533,16 @@ void Replacement::KeepAttributesOfTarget(bool with_special_bits) {
   (void)::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0);
 }
 
-bool Replacement::FlushIfReplacing() {
+void Replacement::FlushIfReplacing() {
   struct stat existing {};
   if (::fstatat(FolderHandle(folder_), target_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
-    return false;
+    return;
   if (::fdatasync(static_cast<int>(file_.handle_)) != 0) Raise(errno, shown_);
-  return true;
 }
 
 bool Replacement::TakeFreeName() {
-  if (!temporary_.empty()) return false;
+  // A file known to replace one need not try.
+  if (!temporary_.empty() || file_.write_behind_) return false;
   const int dir = FolderHandle(folder_);
   const int fd = static_cast<int>(file_.handle_);
   const std::string own = "/proc/self/fd/" + std::to_string(fd);
@@ -573,11 +581,11 @@ void Replacement::Commit() {
   // writeback when a file is renamed over another, XFS does not and may keep
   // the data in memory for minutes after the rename is in its journal. A new
   // target, where nothing old is at stake, is not flushed.
-  const bool replacing = FlushIfReplacing();
   const int dir = FolderHandle(folder_);
-  // Where the name is free, the file takes it at once; should anything take
-  // it first, the link fails and the rename below replaces that.
-  if (!replacing && TakeFreeName()) {
+  // Where the name is free, the file takes it at once, with nothing old to
+  // flush; where anything stands there, the link fails and the file is
+  // flushed and renamed over it.
+  if (TakeFreeName()) {
     try {
       file_.Close();
     } catch (const EInOutError&) {
@@ -587,6 +595,7 @@ void Replacement::Commit() {
     committed_ = true;
     return;
   }
+  FlushIfReplacing();
   GiveName();
   file_.Close();
   if (::renameat(dir, temporary_.c_str(), dir, target_.c_str()) != 0) Raise(errno, shown_);
@@ -596,14 +605,15 @@ void Replacement::Commit() {
 
 void Replacement::CommitAsItIs() {
   std::exception_ptr close_failure;
-  bool replacing = true;
-  try {
-    replacing = FlushIfReplacing();
-  } catch (const EInOutError&) {
-    close_failure = std::current_exception();
+  const bool named = TakeFreeName();
+  if (!named) {
+    try {
+      FlushIfReplacing();
+    } catch (const EInOutError&) {
+      close_failure = std::current_exception();
+    }
+    GiveName();
   }
-  const bool named = !replacing && TakeFreeName();
-  if (!named) GiveName();
   try {
     file_.Close();
   } catch (const EInOutError&) {

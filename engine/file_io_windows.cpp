@@ -125,8 +125,13 @@ void SeekTo(HANDLE handle, std::uint64_t position, const std::string& path) {
 
 }  // namespace
 
-File File::OpenRead(const std::string& path) {
-  return File(AsInt(OpenRegular(path, GENERIC_READ, kShareAll, OPEN_EXISTING)), path);
+File File::OpenRead(const std::string& path, FileFacts* facts) {
+  File file(AsInt(OpenRegular(path, GENERIC_READ, kShareAll, OPEN_EXISTING)), path);
+  if (facts) {
+    facts->size = file.Size();
+    facts->identity = file.Identity();
+  }
+  return file;
 }
 
 // A named pipe (\\.\pipe\...) or a character device (CON) is read as a

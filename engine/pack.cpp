@@ -53,16 +53,17 @@ void RefuseSourceAsTarget(const PackJob& job, const std::string& target_id,
   }
 }
 
-// Source k, for reading, found where the job's folder says.
-io::File OpenSource(const PackJob& job, std::size_t k) {
-  return io::File::OpenRead(path_rules::InFolder(job.source_folder, job.source_paths[k]));
+// Source k, for reading, found where the job's folder says, with its size and
+// identity.
+io::File OpenSource(const PackJob& job, std::size_t k, io::FileFacts& facts) {
+  return io::File::OpenRead(path_rules::InFolder(job.source_folder, job.source_paths[k]), &facts);
 }
 
 // A source is copied only when it is still the file that was measured: one
 // put in its place since (as editors save, by renaming a new file over it)
 // may hold anything, of any length.
-void RefuseReplacedSource(const PackJob& job, std::size_t k, const io::File& source) {
-  if (source.Identity() != job.source_ids[k])
+void RefuseReplacedSource(const PackJob& job, std::size_t k, const io::FileFacts& source) {
+  if (source.identity != job.source_ids[k])
     throw ERefused("The file was replaced after it was measured: " + Quoted(job.source_paths[k]),
                    job.source_paths[k]);
 }
@@ -84,8 +85,9 @@ void WriteEntries(const PackJob& job, io::File& target, const JobMonitor& monito
     front.clear();
 
     ReportProgress(monitor, name, done, total);
-    io::File source = OpenSource(job, k);
-    RefuseReplacedSource(job, k, source);
+    io::FileFacts facts;
+    io::File source = OpenSource(job, k, facts);
+    RefuseReplacedSource(job, k, facts);
     CopySource(source, target, static_cast<std::uint64_t>(job.sizes[k]), monitor, name, done,
                total);
     source.Close();
@@ -122,13 +124,14 @@ void MeasureSourceSizes(PackJob& job) {
   job.source_ids.assign(job.count, {});
   for (std::size_t k = 0; k < job.count; ++k) {
     const std::string& path = job.source_paths[k];
-    io::File source = OpenSource(job, k);
-    const std::uint64_t size = source.Size();
+    io::FileFacts facts;
+    io::File source = OpenSource(job, k, facts);
+    const std::uint64_t size = facts.size;
     if (size > static_cast<std::uint64_t>(kMaxEntrySize))
       throw ERefused(
           "File too large for a packed file (2 GiB less 1 byte at most): " + Quoted(path), path);
     job.sizes[k] = static_cast<std::int32_t>(size);
-    job.source_ids[k] = source.Identity();
+    job.source_ids[k] = facts.identity;
     source.Close();
   }
 }
