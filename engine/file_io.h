@@ -114,6 +114,9 @@ class Folder {
   // there is none. A symbolic link (on Windows a reparse point) is not
   // followed.
   std::string IdentityOf(const std::string& name) const;
+  // Whether nothing at all stands at `name` here, not even a broken link;
+  // false also where that cannot be told.
+  bool IsFree(const std::string& name) const;
   // The regular file `name` here, for writing: created, or emptied when it
   // exists. A symbolic link (on Windows a reparse point) at the name is
   // replaced by a new file; what it points to is never opened.

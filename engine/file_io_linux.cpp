@@ -324,8 +324,9 @@ void File::Truncate() {
 std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_t n) {
   const int in = static_cast<int>(source.handle_);
   const int out = static_cast<int>(handle_);
-  // Where the copy lands; a stream has no position.
-  const off_t start = ::lseek(out, 0, SEEK_CUR);
+  // Where the copy lands, looked up only where the source's offset would
+  // allow the kernel's copy; a stream has no position.
+  const off_t start = source_offset % kPage == 0 ? ::lseek(out, 0, SEEK_CUR) : -1;
   // The kernel's file-to-file copy only where both offsets are page-aligned:
   // there it was the fastest copy measured here, and XFS and btrfs share the
   // blocks instead of copying them (512 MiB in 40 ms). At the byte offsets
@@ -333,7 +334,7 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
   // through one 1 MiB buffer: packing four files of 128 MiB took 0.82 of its
   // time that way, unpacking them 0.54. It falls back to plain reads and
   // writes where the file systems do not offer it or where it fails.
-  bool kernel_copy = start >= 0 && start % kPage == 0 && source_offset % kPage == 0;
+  bool kernel_copy = start >= 0 && start % kPage == 0;
   std::size_t done = 0;
   char* block = nullptr;
   while (done < n) {
@@ -441,13 +442,13 @@ File Folder::Create(const std::string& name) const {
   return file;
 }
 
+bool Folder::IsFree(const std::string& name) const {
+  struct stat st {};
+  return ::fstatat(static_cast<int>(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+         errno == ENOENT;
+}
+
 void Folder::CheckReplaceable(const std::string& name) const {
-  // Mostly nothing stands at the name: that is found without building a
-  // failure.
-  const int probe = ::openat(static_cast<int>(handle_), name.c_str(),
-                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (probe < 0 && errno == ENOENT) return;
-  if (probe >= 0) ::close(probe);
   try {
     const int fd =
         OpenRegularAt(static_cast<int>(handle_), name, PathOf(name), O_WRONLY | O_NOFOLLOW);

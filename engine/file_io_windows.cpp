@@ -283,6 +283,11 @@ std::string Folder::IdentityOf(const std::string& name) const {
   return IdentityAt(PathOf(name), FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
+bool Folder::IsFree(const std::string& name) const {
+  return ::GetFileAttributesA(PathOf(name).c_str()) == INVALID_FILE_ATTRIBUTES &&
+         ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 File Folder::Create(const std::string& name) const {
   const std::string path = PathOf(name);
   constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;

@@ -239,6 +239,7 @@ bool CheckOutput(const io::Folder& folder, const EntryName& entry, const std::st
   if (path_rules::IsReservedOutputName(name) || entry.output_holds_nul)
     throw ERefused("The entry '" + entry.kept + "' names no file that can be unpacked",
                    folder.PathOf(name));
+  if (folder.IsFree(name)) return false;
   const std::string standing = folder.IdentityOf(name);
   if (standing == packed_id)
     throw ERefused("The entry '" + entry.kept + "' would overwrite the packed file itself",
