@@ -94,7 +94,9 @@ menu_item() {  # right-click at $1,$2, then click the menu $3 pixels lower
 # command, that result goes and the second line is clicked.
 first_action=162
 extracted() { [[ -f files/b.txt ]]; }
-packed() { [[ -f "files (2).tvk" ]]; }
+# Pack claims its name with an empty file at once and puts the packed file in
+# its place when done: only then may the result be removed.
+packed() { [[ -s "files (2).tvk" ]]; }
 click_command() {  # click_command WANTED OTHER UNDO
   menu_item 207 97 $first_action
   wait_for "$1 || $2" || fail "no command ran"
