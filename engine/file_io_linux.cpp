@@ -49,6 +49,50 @@ char* CopyBuffer() {
   return block.get();
 }
 
+// The pipe that data at unaligned offsets goes through from one file to
+// another: splice() takes the source's pages into it by reference and copies
+// them into the target's, one copy in all where reads and writes make two.
+// Unpacking an entry of 128 MiB at offset 23 took 0.90 of the time of reads
+// and writes through the 1 MiB buffer, packing one to offset 23 0.89 (a
+// 256 KiB pipe did less well). One pipe for each copy, closed with it, so
+// that a failure leaves no data in it for the next.
+class SplicePipe {
+ public:
+  // A pipe where `wanted`, when the system gives one.
+  explicit SplicePipe(bool wanted) {
+    int ends[2];
+    if (!wanted || ::pipe2(ends, O_CLOEXEC) != 0) return;
+    read_ = ends[0];
+    write_ = ends[1];
+    // As large as a block where the system allows; what it gives otherwise.
+    (void)::fcntl(write_, F_SETPIPE_SZ, static_cast<int>(kCopyBlock));
+    const int size = ::fcntl(write_, F_GETPIPE_SZ);
+    if (size <= 0) {
+      Close();
+      return;
+    }
+    size_ = static_cast<std::size_t>(size);
+  }
+  ~SplicePipe() { Close(); }
+  SplicePipe(const SplicePipe&) = delete;
+  SplicePipe& operator=(const SplicePipe&) = delete;
+
+  bool is_open() const { return read_ >= 0; }
+  int read_end() const { return read_; }
+  int write_end() const { return write_; }
+  std::size_t size() const { return size_; }
+  void Close() {
+    if (read_ >= 0) ::close(read_);
+    if (write_ >= 0) ::close(write_);
+    read_ = write_ = -1;
+  }
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+  std::size_t size_ = 0;
+};
+
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -324,9 +368,8 @@ void File::Truncate() {
 std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_t n) {
   const int in = static_cast<int>(source.handle_);
   const int out = static_cast<int>(handle_);
-  // Where the copy lands, looked up only where the source's offset would
-  // allow the kernel's copy; a stream has no position.
-  const off_t start = source_offset % kPage == 0 ? ::lseek(out, 0, SEEK_CUR) : -1;
+  // Where the copy lands; a stream has no position.
+  const off_t start = ::lseek(out, 0, SEEK_CUR);
   // The kernel's file-to-file copy only where both offsets are page-aligned:
   // there it was the fastest copy measured here, and XFS and btrfs share the
   // blocks instead of copying them (512 MiB in 40 ms). At the byte offsets
@@ -334,10 +377,54 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
   // through one 1 MiB buffer: packing four files of 128 MiB took 0.82 of its
   // time that way, unpacking them 0.54. It falls back to plain reads and
   // writes where the file systems do not offer it or where it fails.
-  bool kernel_copy = start >= 0 && start % kPage == 0;
+  bool kernel_copy = start >= 0 && start % kPage == 0 && source_offset % kPage == 0;
+  // Elsewhere into a file through a pipe, where there is a block or more to
+  // copy; into a stream, and what is less, by reads and writes.
+  SplicePipe pipe(start >= 0 && !kernel_copy && n >= kCopyBlock);
   std::size_t done = 0;
   char* block = nullptr;
   while (done < n) {
+    if (pipe.is_open()) {
+      const std::size_t want = std::min(n - done, pipe.size());
+      loff_t offset = static_cast<loff_t>(source_offset + done);
+      const ssize_t got = ::splice(in, &offset, pipe.write_end(), nullptr, want, 0);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        // The pipe is empty still: a source that cannot be spliced goes by
+        // reads and writes, which fail naming it where it fails.
+        pipe.Close();
+        continue;
+      }
+      const std::size_t held = static_cast<std::size_t>(got);
+      ssize_t put = -1;
+      do {
+        put = ::splice(pipe.read_end(), nullptr, out, nullptr, held, 0);
+      } while (put < 0 && errno == EINTR);
+      if (put < 0 && (errno == EINVAL || errno == EBADF)) {
+        // A target that takes no splice (one opened to append, say): what
+        // the pipe holds is written plainly, and so is the rest.
+        if (!block) block = CopyBuffer();
+        std::size_t left = held;
+        while (left > 0) {
+          const ssize_t drained = ::read(pipe.read_end(), block, std::min(left, kCopyBlock));
+          if (drained < 0 && errno == EINTR) continue;
+          if (drained <= 0) Raise(drained < 0 ? errno : EIO, path_);
+          WriteAll(block, static_cast<std::size_t>(drained));
+          left -= static_cast<std::size_t>(drained);
+        }
+        pipe.Close();
+        done += held;
+        continue;
+      }
+      if (put < 0) Raise(errno, path_);
+      Written(static_cast<std::size_t>(put));
+      // The kernel writes all it can in one splice: one cut short, as a
+      // plain write cut short, is the disk's end.
+      if (static_cast<std::size_t>(put) < held) throw EInOutError("Disk full", 0, path_);
+      done += held;
+      continue;
+    }
     if (kernel_copy) {
       // One call moves as much as the kernel will; it splits the work itself.
       const std::size_t want = std::min(n - done, kKernelCopyLimit);
