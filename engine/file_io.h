@@ -71,6 +71,11 @@ class File {
   // its current position, by the fastest means at hand; returns the bytes
   // copied, fewer than `n` only at the end of the source.
   std::size_t CopyFrom(File& source, std::uint64_t source_offset, std::size_t n);
+  // Moves up to `n` bytes that `stream` gives next to this file at its
+  // position, at most as many as one read of the stream gives; returns the
+  // bytes moved, 0 at the end of the stream. From a pipe into a file they do
+  // not pass through this process where the system allows.
+  std::size_t MoveFromStream(File& stream, std::size_t n);
 
   void Close();
 
@@ -88,7 +93,8 @@ class File {
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE
   std::string path_;
   bool write_behind_ = false;
-  std::uint64_t unsent_ = 0;  // bytes written since writing to the disk was last started
+  bool refuses_splice_ = false;  // as a stream: splicing from it failed once
+  std::uint64_t unsent_ = 0;     // bytes written since writing to the disk was last started
 };
 
 // A folder that files are made in by name. On POSIX systems it is held open,

@@ -289,6 +289,7 @@ File& File::operator=(File&& other) noexcept {
   if (this == &other) return *this;
   MoveHandle(other.handle_, other.path_, handle_, path_);
   write_behind_ = std::exchange(other.write_behind_, false);
+  refuses_splice_ = std::exchange(other.refuses_splice_, false);
   unsent_ = std::exchange(other.unsent_, 0);
   return *this;
 }
@@ -460,6 +461,28 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
     done += static_cast<std::size_t>(got);
   }
   return done;
+}
+
+std::size_t File::MoveFromStream(File& stream, std::size_t n) {
+  const int in = static_cast<int>(stream.handle_);
+  const int out = static_cast<int>(handle_);
+  while (!stream.refuses_splice_) {
+    const ssize_t moved = ::splice(in, nullptr, out, nullptr, n, 0);
+    if (moved >= 0) {
+      Written(static_cast<std::size_t>(moved));
+      return static_cast<std::size_t>(moved);
+    }
+    if (errno == EINTR) continue;
+    // A full disk is this file's; a stream that is no pipe, or a target that
+    // takes no splice, goes by reads and writes from now on, which fail
+    // naming their own file.
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) Raise(errno, path_);
+    stream.refuses_splice_ = true;
+  }
+  char* block = CopyBuffer();
+  const std::size_t got = stream.ReadSome(block, std::min(n, kCopyBlock));
+  WriteAll(block, got);
+  return got;
 }
 
 void File::Close() {

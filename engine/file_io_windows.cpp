@@ -154,6 +154,13 @@ File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(othe
 
 void File::Written(std::size_t) {}
 
+std::size_t File::MoveFromStream(File& stream, std::size_t n) {
+  thread_local std::vector<char> block(kCopyBlock);
+  const std::size_t got = stream.ReadSome(block.data(), std::min(n, block.size()));
+  WriteAll(block.data(), got);
+  return got;
+}
+
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (is_open()) ::CloseHandle(AsHandle(handle_));

@@ -154,18 +154,16 @@ class Reader {
     end_ = got;
   }
 
-  // The data of a stream passes through the buffer, one read at a time; the
-  // buffer holds nothing else then.
+  // The data of a stream moves on as the stream gives it, in steps of 1 MiB
+  // at most; the header buffer holds nothing then.
   std::uint64_t CopyStreamTo(io::File& out, std::uint64_t n, const std::string& entry) {
-    if (buffer_.empty()) buffer_.resize(64 * 1024);
     std::uint64_t copied = 0;
     while (copied < n) {
       CheckCancel(monitor_);
       const std::size_t want =
-          static_cast<std::size_t>(std::min<std::uint64_t>(n - copied, buffer_.size()));
-      const std::size_t got = file_.ReadSome(buffer_.data(), want);
+          static_cast<std::size_t>(std::min<std::uint64_t>(n - copied, 1 << 20));
+      const std::size_t got = out.MoveFromStream(file_, want);
       if (got == 0) break;
-      out.WriteAll(buffer_.data(), got);
       position_ += got;
       file_offset_ = position_;
       copied += got;
