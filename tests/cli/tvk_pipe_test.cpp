@@ -161,6 +161,42 @@ TEST_F(TvkPipes, RoundTrips) {
   EXPECT_EQ(FolderContents(scratch_ / "e"), (Files{{"b", b}}));
 }
 
+// An entry of more than a copy block, at an offset that no page boundary
+// meets, through every kind of source and sink the copy tells apart: a file
+// into a file, a file given as standard input, a pipe, standard output as a
+// file, one opened to append, and a pipe. Each way gives the same bytes.
+TEST_F(TvkPipes, LargeEntriesThroughEveryKindOfSourceAndSink) {
+  WriteFile("a", "abc");
+  WriteFile("big", PatternBytes(3 * 1024 * 1024 + 7, 11));
+  const std::string big = ReadFile("big");
+  ProgramResult result = Shell(
+      "tvk create p.tvk a big && tvk create - a big > s.tvk && tvk create - a big | cat > c.tvk");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(ReadFile("s.tvk"), ReadFile("p.tvk"));
+  EXPECT_EQ(ReadFile("c.tvk"), ReadFile("p.tvk"));
+  EXPECT_EQ(ReadFile("p.tvk").substr(ReadFile("p.tvk").size() - big.size()), big);
+
+  const Files both{{"a", "abc"}, {"big", big}};
+  const std::vector<std::pair<std::string, Files>> cases = {
+      {"tvk extract -C d p.tvk", both},
+      {"tvk extract -C d - < p.tvk", both},
+      {"cat p.tvk | tvk extract -C d -", both},
+      {"tvk extract -O p.tvk 2 > d/big", {{"big", big}}},
+      {"printf xy > d/big && tvk extract -O p.tvk 2 >> d/big", {{"big", "xy" + big}}},
+      {"tvk extract -O p.tvk 2 | cat > d/big", {{"big", big}}},
+      {"cat p.tvk | tvk extract -O - 2 > d/big", {{"big", big}}},
+  };
+  for (const auto& [line, expected] : cases) {
+    SCOPED_TRACE(line);
+    scratch_.MakeFolder("d");
+    result = Shell(line);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(FolderContents(scratch_ / "d"), expected);
+    fs::remove_all(scratch_ / "d");
+  }
+}
+
 // A packed file named by a path that is a FIFO or a character device is read
 // as a stream, as "-" is: the same output, failures naming the path.
 TEST_F(TvkPipes, FifosAndDevicesAreReadAsStreams) {
