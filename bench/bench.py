@@ -107,6 +107,7 @@ class Pair:
     def __init__(self, title, tvk, peer, peer_name, inputs, before=None):
         self.title, self.tvk, self.peer, self.peer_name = title, tvk, peer, peer_name
         self.inputs, self.before = inputs, before
+        self.reps = None  # the run's own count where None
         self.times = {"tvk": [], "peer": []}
         self.rss = {"tvk": [], "peer": []}
 
@@ -257,6 +258,9 @@ def main():
                              "window_job`: adds the window's rows")
     parser.add_argument("--window-mib", type=int, default=1024,
                         help="size of each of the two files of the window's rows")
+    parser.add_argument("--window-reps", type=int, default=15,
+                        help="timed runs of each side of the window's rows, which vary more "
+                             "than the others from run to run")
     parser.add_argument("--largest", action="store_true",
                         help="add rows for one entry of 2 GiB less 1 byte (needs 9 GiB free)")
     parser.add_argument("--start-runs", type=int, default=300,
@@ -282,18 +286,21 @@ def main():
             pairs += pairs_for("largest", work, os.path.join(work, "largest"), largest, tvk, rows)
         if args.window_job:
             window = make_corpus(os.path.join(work, "window"), 2, args.window_mib * MIB)
-            pairs += window_pairs(work, os.path.join(work, "window"), window, tvk,
-                                  os.path.abspath(args.window_job))
+            for pair in window_pairs(work, os.path.join(work, "window"), window, tvk,
+                                     os.path.abspath(args.window_job)):
+                pair.reps = args.window_reps
+                pairs.append(pair)
         if args.rows:
             pairs = [p for p in pairs if any(t in f"{p.title} | {p.peer_name}" for t in args.rows)]
         for pair in pairs:
-            pair.measure(args.reps)
+            pair.measure(pair.reps or args.reps)
         print(f"{time.strftime('%Y-%m-%d')}, {os.cpu_count()} cores, "
               f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') // (1024 ** 3)} GiB, "
               f"{platform.system()} {platform.release()}, {file_system(work)}; large: {args.large_count} x "
               f"{args.large_mib} MiB, small: {args.small_count} x {args.small_kib} KiB; "
-              f"medians of {args.reps} runs of each side after an untimed round, turns "
-              f"taken, warm cache, sync before each run")
+              f"medians of {args.reps} runs of each side"
+              f"{f' ({args.window_reps} in the window rows)' if args.window_job else ''} "
+              f"after an untimed round, turns taken, warm cache, sync before each run")
         print()
         print("| work | peer | tvk ms | peer ms | tvk/peer | tvk peak MiB | peer peak MiB |")
         print("|---|---|---|---|---|---|---|")
