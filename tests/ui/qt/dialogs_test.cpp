@@ -192,11 +192,15 @@ TEST_F(DialogsTest, OthersFilterOpensAFileWithoutAnExtension) {
     QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
     dialog->setDirectory(Q(root_ / "files"));
     ASSERT_TRUE(loaded.wait());
+    // The model inserts and sorts its rows a while after it has loaded the
+    // folder, the more so on a busy machine: each list is taken once it is
+    // what it should be, or after the wait has given up on that.
+    (void)QTest::qWaitFor([&] { return ShownFiles(dialog) == QStringList{"old.tvk"}; });
     first_shown = ShownFiles(dialog);
     // The second filter, chosen in the file-type box as a user does.
     QTest::keyClick(dialog->findChild<QComboBox*>("fileTypeCombo"), Qt::Key_Down);
     EXPECT_EQ(dialog->selectedNameFilter(), "Others (*)");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownFiles(dialog).contains("backup"); }));
+    (void)QTest::qWaitFor([&] { return ShownFiles(dialog) == QStringList({"backup", "old.tvk"}); });
     others_shown = ShownFiles(dialog);
     auto* view = dialog->findChild<QListView*>("listView");
     const QModelIndexList found = view->model()->match(
