@@ -31,9 +31,10 @@ constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kKernelCopyLimit = std::size_t{1} << 30;
 // How much of a file that is flushed at the end is written before writing it
-// to the disk is started. Re-packing four files of 128 MiB over an existing
-// target took 0.83 of its time with this step (2 MiB did as well, 32 MiB
-// less so), against starting nothing before the flush.
+// to the disk is started. Copying four files of 128 MiB into a file and
+// flushing it took 0.83 of its time with this step (2 MiB did as well,
+// 32 MiB less so) against starting nothing before the flush, and re-packing
+// them over an existing target 0.90.
 constexpr std::uint64_t kWriteBehindStep = std::uint64_t{8} << 20;
 
 // The buffer of plain copies: page-aligned, which the kernel copies into and
