@@ -182,6 +182,16 @@ class StopSignalsHeld {
   sigset_t old_;
 };
 
+// Gives the open file `fd`, which has no name, the name `name` in the folder
+// `dir`; 0, or -1 with errno (EEXIST where the name is taken).
+int LinkNameless(int fd, int dir, const std::string& name) {
+  const std::string own = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, own.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  // Without /proc, the file itself (which needs a privilege).
+  if (errno != ENOENT) return -1;
+  return ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH);
+}
+
 // A fresh hidden name beside `target` for its replacement.
 std::string TemporaryNameBeside(const std::string& target, std::random_device& random) {
   const std::size_t start = path_rules::FinalComponentStart(target);
@@ -655,12 +665,7 @@ void Replacement::FlushIfReplacing() {
 bool Replacement::TakeFreeName() {
   // A file known to replace one need not try.
   if (!temporary_.empty() || file_.write_behind_) return false;
-  const int dir = FolderHandle(folder_);
-  const int fd = static_cast<int>(file_.handle_);
-  const std::string own = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, own.c_str(), dir, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  // Without /proc, the file itself (which needs a privilege).
-  return errno == ENOENT && ::linkat(fd, "", dir, target_.c_str(), AT_EMPTY_PATH) == 0;
+  return LinkNameless(static_cast<int>(file_.handle_), FolderHandle(folder_), target_) == 0;
 }
 
 void Replacement::GiveName() {
@@ -670,15 +675,11 @@ void Replacement::GiveName() {
   // existing file.
   const int dir = FolderHandle(folder_);
   const int fd = static_cast<int>(file_.handle_);
-  const std::string own = "/proc/self/fd/" + std::to_string(fd);
   std::random_device random;
   for (int attempt = 0;; ++attempt) {
     std::string name = TemporaryNameBeside(target_, random);
     const StopSignalsHeld held;
-    int linked = ::linkat(AT_FDCWD, own.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW);
-    // Without /proc, the file itself (which needs a privilege).
-    if (linked != 0 && errno == ENOENT) linked = ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH);
-    if (linked == 0) {
+    if (LinkNameless(fd, dir, name) == 0) {
       temporary_ = std::move(name);
       partial_file::Mark(folder_, temporary_);
       return;
