@@ -21,25 +21,11 @@ fail() {
   exit 1
 }
 
-display_file=$(mktemp /tmp/tarvok-placement.XXXXXX)
-Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
+. "$(dirname "$0")/wine_screen.sh"
+start_screen "${width}x${height}" || fail "Xvfb did not start"
 set_dpi() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
-stop() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-  rm -f "$display_file"
-}
-trap stop EXIT
-for _ in $(seq 300); do
-  [ -s "$display_file" ] && break
-  sleep 0.1
-done
-[ -s "$display_file" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$display_file")"
 
 probe() { wine "$bin/window_probe.exe" "$@" | tr -d '\r'; }
 # The least move of [start, start + size) onto [low, low + room), as the
