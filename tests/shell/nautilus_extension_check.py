@@ -37,9 +37,10 @@ repository.Nautilus = types.SimpleNamespace(MenuProvider=type("MenuProvider", ()
 gi.repository = repository
 sys.modules["gi"], sys.modules["gi.repository"] = gi, repository
 
-spec = importlib.util.spec_from_file_location("extension", sys.argv[1])
-extension = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(extension)
+# The extension is loaded from its file, as Nautilus loads it.
+module_source = importlib.util.spec_from_file_location("extension", sys.argv[1])
+extension = importlib.util.module_from_spec(module_source)
+module_source.loader.exec_module(extension)
 
 
 class File:

@@ -43,7 +43,7 @@ void MakeFolder(const std::string& path, mode_t mode) {
 
 std::string TarvokCacheFolder() {
   const char* cache = std::getenv("XDG_CACHE_HOME");
-  // The base directory specification ignores a relative path.
+  // The XDG Base Directory rules ignore a relative XDG_CACHE_HOME.
   if (cache != nullptr && cache[0] == '/') return std::string(cache) + "/tarvok";
   const std::string home = HomeFolder();
   return home.empty() ? "" : home + "/.cache/tarvok";
