@@ -86,5 +86,22 @@ TEST_F(FuseView, PackedFileIsNeverCutWhileItIsRead) {
   }
 }
 
+// Data of more than a copy block, at offsets that no page boundary meets,
+// packed into the view and unpacked from it into the view, arrives whole:
+// the view's files take the copies between files that the disk's take.
+TEST_F(FuseView, LargeEntriesCopyWholeIntoAndOutOfTheView) {
+  const std::string big = PatternBytes(3 * 1024 * 1024 + 7, 9);
+  WriteFile(real_ / "src/a.txt", "abc");
+  WriteFile(real_ / "src/big", big);
+  const std::string packed = (view_ / "q.tvk").string();
+  PackList({(real_ / "src/a.txt").string(), (real_ / "src/big").string()}, packed);
+  EXPECT_TRUE(ReadFile(real_ / "q.tvk") == PackedBytes({{"a.txt", "abc"}, {"big", big}}))
+      << "the packed file differs";
+  fs::create_directories(real_ / "out");
+  UnpackAll(packed, {}, (view_ / "out").string());
+  EXPECT_EQ(ReadFile(real_ / "out/a.txt"), "abc");
+  EXPECT_TRUE(ReadFile(real_ / "out/big") == big) << "big differs";
+}
+
 }  // namespace
 }  // namespace tarvok::testing
