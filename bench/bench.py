@@ -26,6 +26,7 @@ btrfs, say), so that the rows can be compared across file systems.
 """
 
 import argparse
+import contextlib
 import json
 import os
 import platform
@@ -237,6 +238,46 @@ def start_up_row(tvk, runs):
             f"{p * 1000:.1f} | {t / p:.2f} | {rss_tvk / 1024:.1f} | {rss_tar / 1024:.1f} |")
 
 
+# How long a freed page stays with this machine before the kernel reports it to
+# the hypervisor as free (virtio-balloon free page reporting), where the
+# kernel has the setting. A reported page is taken back by the host, and the
+# next program that is given it waits while the host maps it again.
+FREED_PAGE_HOLD = "/sys/module/page_reporting/parameters/min_free_ms"
+
+
+@contextlib.contextmanager
+def freed_pages_held(ms):
+    """Holds freed pages from the hypervisor for ms milliseconds while the
+    benchmark runs, and puts the setting back afterwards; yields what the
+    header says of it.
+
+    Every run frees the outputs of the one before. Where the kernel reports
+    those pages to the host at once, the next large write lands on pages that
+    the host must map again: with the reporting left as it was, Cut all of two
+    files of 1 GiB through the window took from 0.3 to 3.0 seconds from one
+    run to the next on these machines, and tvk extract of them from 0.32 to
+    1.39; with freed pages held for 5 s, from 0.31 to 0.40 for both. A desktop or a
+    machine of its own reports nothing, so the benchmark holds the pages as
+    such a machine would.
+    """
+    if ms <= 0:
+        yield "free page reporting left as it was"
+        return
+    try:
+        with open(FREED_PAGE_HOLD) as f:
+            before = f.read().strip()
+        with open(FREED_PAGE_HOLD, "w") as f:
+            f.write(str(ms))
+    except OSError:
+        yield "no free page reporting to hold"
+        return
+    try:
+        yield f"freed pages held from the host for {ms} ms"
+    finally:
+        with open(FREED_PAGE_HOLD, "w") as f:
+            f.write(before)
+
+
 def file_system(folder):
     """The type of the file system that holds folder, as findmnt names it."""
     proc = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "--target", folder],
@@ -270,9 +311,18 @@ def main():
                              "(default: the system's temporary folder)")
     parser.add_argument("--rows", action="append", default=None, metavar="TEXT",
                         help="time only the rows whose \"work | peer\" holds TEXT (repeatable)")
+    parser.add_argument("--hold-freed-pages", type=int, default=10000, metavar="MS",
+                        help="keep freed pages from the hypervisor for MS milliseconds while "
+                             "the benchmark runs, where the kernel reports free pages to it "
+                             "(as root; 0 leaves the setting as it is)")
     args = parser.parse_args()
     tvk = os.path.abspath(args.tvk)
 
+    with freed_pages_held(args.hold_freed_pages) as host:
+        bench(args, tvk, host)
+
+
+def bench(args, tvk, host):
     work = tempfile.mkdtemp(prefix="tvk-bench-", dir=args.folder)
     try:
         large = make_corpus(os.path.join(work, "large"), args.large_count, args.large_mib * MIB)
@@ -300,7 +350,7 @@ def main():
               f"{args.large_mib} MiB, small: {args.small_count} x {args.small_kib} KiB; "
               f"medians of {args.reps} runs of each side"
               f"{f' ({args.window_reps} in the window rows)' if args.window_job else ''} "
-              f"after an untimed round, turns taken, warm cache, sync before each run")
+              f"after an untimed round, turns taken, warm cache, sync before each run; {host}")
         print()
         print("| work | peer | tvk ms | peer ms | tvk/peer | tvk peak MiB | peer peak MiB |")
         print("|---|---|---|---|---|---|---|")
