@@ -238,44 +238,59 @@ def start_up_row(tvk, runs):
             f"{p * 1000:.1f} | {t / p:.2f} | {rss_tvk / 1024:.1f} | {rss_tar / 1024:.1f} |")
 
 
-# How long a freed page stays with this machine before the kernel reports it to
-# the hypervisor as free (virtio-balloon free page reporting), where the
-# kernel has the setting. A reported page is taken back by the host, and the
-# next program that is given it waits while the host maps it again.
-FREED_PAGE_HOLD = "/sys/module/page_reporting/parameters/min_free_ms"
+# Where the kernel reports free pages to the hypervisor (virtio-balloon free
+# page reporting) and lets them be held: how long a freed page stays with this
+# machine before it is reported, and how much may wait so. A reported page is
+# taken back by the host, and the next program that is given it waits while
+# the host maps it again.
+PAGE_REPORTING = "/sys/module/page_reporting/parameters"
 
 
 @contextlib.contextmanager
 def freed_pages_held(ms):
-    """Holds freed pages from the hypervisor for ms milliseconds while the
-    benchmark runs, and puts the setting back afterwards; yields what the
-    header says of it.
+    """Holds freed pages from the hypervisor for ms milliseconds, however
+    many, while the benchmark runs, and puts the settings back afterwards;
+    yields what the header says of it.
 
     Every run frees the outputs of the one before. Where the kernel reports
     those pages to the host at once, the next large write lands on pages that
     the host must map again: with the reporting left as it was, Cut all of two
     files of 1 GiB through the window took from 0.3 to 3.0 seconds from one
     run to the next on these machines, and tvk extract of them from 0.32 to
-    1.39; with freed pages held for 5 s, from 0.31 to 0.40 for both. A desktop or a
-    machine of its own reports nothing, so the benchmark holds the pages as
-    such a machine would.
+    1.39; with freed pages held for 5 s, from 0.31 to 0.40 for both. A
+    desktop or a machine of its own reports nothing, so the benchmark holds
+    the pages as such a machine would. Unpacking an entry of 2 GiB, which
+    frees more than the 1 GiB that may wait by default, needs the second
+    setting too.
     """
     if ms <= 0:
         yield "free page reporting left as it was"
         return
+    memory_mib = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") // MIB
+    wanted = {"min_free_ms": str(ms), "max_waiting_mib": str(memory_mib)}
+    before = {}
     try:
-        with open(FREED_PAGE_HOLD) as f:
-            before = f.read().strip()
-        with open(FREED_PAGE_HOLD, "w") as f:
-            f.write(str(ms))
+        for name, value in wanted.items():
+            path = os.path.join(PAGE_REPORTING, name)
+            with open(path) as f:
+                old = f.read().strip()
+            with open(path, "w") as f:
+                f.write(value)
+            before[name] = old
     except OSError:
+        restore(before)
         yield "no free page reporting to hold"
         return
     try:
         yield f"freed pages held from the host for {ms} ms"
     finally:
-        with open(FREED_PAGE_HOLD, "w") as f:
-            f.write(before)
+        restore(before)
+
+
+def restore(settings):
+    for name, value in settings.items():
+        with open(os.path.join(PAGE_REPORTING, name), "w") as f:
+            f.write(value)
 
 
 def file_system(folder):
