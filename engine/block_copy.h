@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
@@ -19,9 +20,11 @@ void CheckCancel(const JobMonitor& monitor);
 // reported and a cancel served that often; an unwatched one in blocks of
 // 1 GiB. The cancel is checked before each block and `copied` is given each
 // block's bytes after it. Returns the bytes copied, fewer than `n` only where
-// the source ends.
+// the source ends. `lead` is written to the target before the data, in the
+// same write where it can be (io::File::CopyFrom).
 std::uint64_t CopyBlocks(io::File& source, std::uint64_t source_offset, io::File& target,
                          std::uint64_t n, const JobMonitor& monitor,
-                         const std::function<void(std::size_t)>& copied);
+                         const std::function<void(std::size_t)>& copied,
+                         std::string_view lead = {});
 
 }  // namespace tarvok

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/errors.h"
@@ -67,10 +68,14 @@ class File {
   // Cuts the file back to nothing and moves to its start.
   void Truncate();
 
-  // Copies up to `n` bytes from `source` at `source_offset` to this file at
-  // its current position, by the fastest means at hand; returns the bytes
-  // copied, fewer than `n` only at the end of the source.
-  std::size_t CopyFrom(File& source, std::uint64_t source_offset, std::size_t n);
+  // Writes `lead`, then copies up to `n` bytes from `source` at
+  // `source_offset` after it, by the fastest means at hand; returns the
+  // bytes copied, fewer than `n` only at the end of the source. The lead
+  // goes in the copy's first write where the copy goes by plain writes, and
+  // is written even where the source gives nothing; a failure of the source
+  // may leave it unwritten.
+  std::size_t CopyFrom(File& source, std::uint64_t source_offset, std::size_t n,
+                       std::string_view lead = {});
   // Moves up to `n` bytes that `stream` gives next to this file at its
   // position, at most as many as one read of the stream gives; returns the
   // bytes moved, 0 at the end of the stream. From a pipe into a file they do

@@ -158,8 +158,11 @@ int OpenRegularAt(int dir, const std::string& name, const std::string& shown, in
     Raise(S_ISDIR(st.st_mode) ? EISDIR : ENXIO, shown);
   }
   // The status flags as asked for, without O_NONBLOCK; F_SETFL ignores the
-  // access mode and the flags of creation.
-  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // access mode and the flags of creation. Reads of a regular file, and
+  // the splices and copies from it, never look at O_NONBLOCK, so a regular
+  // file opened to be read keeps it and is spared the call.
+  if (!S_ISREG(st.st_mode) || (flags & O_ACCMODE) != O_RDONLY)
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (seen) *seen = st;
   return fd;
 }
@@ -377,11 +380,13 @@ void File::Truncate() {
   Seek(0);
 }
 
-std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_t n) {
+std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_t n,
+                           std::string_view lead) {
   const int in = static_cast<int>(source.handle_);
   const int out = static_cast<int>(handle_);
-  // Where the copy lands; a stream has no position.
-  const off_t start = ::lseek(out, 0, SEEK_CUR);
+  // Where the copy lands, after the lead; a stream has no position.
+  off_t start = ::lseek(out, 0, SEEK_CUR);
+  if (start >= 0) start += static_cast<off_t>(lead.size());
   // The kernel's file-to-file copy only where both offsets are page-aligned:
   // there it was the fastest copy measured here, and XFS and btrfs share the
   // blocks instead of copying them (512 MiB in 40 ms). At the byte offsets
@@ -393,6 +398,13 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
   // Elsewhere into a file through a pipe, where there is a block or more to
   // copy; into a stream, and what is less, by reads and writes.
   SplicePipe pipe(start >= 0 && !kernel_copy && n >= kCopyBlock);
+  // The kernel's copies take no bytes of this process's: the lead goes
+  // first. Plain writes take it in front of the first block, one write
+  // fewer for each entry of a packed file.
+  if (pipe.is_open() || kernel_copy) {
+    WriteAll(lead.data(), lead.size());
+    lead = {};
+  }
   std::size_t done = 0;
   char* block = nullptr;
   while (done < n) {
@@ -458,19 +470,22 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
     }
     if (!block) block = CopyBuffer();
     // Reads end on block boundaries of the source, so that all but the
-    // first start on one.
+    // first start on one; the first leaves room for the lead.
     const std::uint64_t at = source_offset + done;
-    const std::size_t want =
-        std::min(n - done, kCopyBlock - static_cast<std::size_t>(at % kCopyBlock));
-    const ssize_t got = ::pread(in, block, want, static_cast<off_t>(at));
+    const std::size_t want = std::min(
+        n - done, kCopyBlock - std::max(lead.size(), static_cast<std::size_t>(at % kCopyBlock)));
+    const ssize_t got = ::pread(in, block + lead.size(), want, static_cast<off_t>(at));
     if (got < 0) {
       if (errno == EINTR) continue;
       Raise(errno, source.path_);
     }
     if (got == 0) break;
-    WriteAll(block, static_cast<std::size_t>(got));
+    std::copy(lead.begin(), lead.end(), block);
+    WriteAll(block, lead.size() + static_cast<std::size_t>(got));
+    lead = {};
     done += static_cast<std::size_t>(got);
   }
+  WriteAll(lead.data(), lead.size());
   return done;
 }
 

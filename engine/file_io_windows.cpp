@@ -230,7 +230,9 @@ void File::Truncate() {
   if (!::SetEndOfFile(AsHandle(handle_))) RaiseLast(path_);
 }
 
-std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_t n) {
+std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_t n,
+                           std::string_view lead) {
+  WriteAll(lead.data(), lead.size());
   // Reads at the offset without moving the source's own position, which its
   // reader relies on.
   const HANDLE in = AsHandle(source.handle_);

@@ -23,13 +23,15 @@ void ReportProgress(const JobMonitor& monitor, const std::string& entry, std::ui
   if (monitor.report) monitor.report(entry, done, total);
 }
 
-// Copies exactly `size` bytes of the source into `target`.
+// Writes `header`, then exactly `size` bytes of the source, into `target`.
 void CopySource(io::File& source, io::File& target, std::uint64_t size, const JobMonitor& monitor,
-                const std::string& entry, std::uint64_t& done, std::uint64_t total) {
-  const std::uint64_t copied = CopyBlocks(source, 0, target, size, monitor, [&](std::size_t got) {
+                const std::string& entry, std::uint64_t& done, std::uint64_t total,
+                const std::string& header) {
+  const auto copied_block = [&](std::size_t got) {
     done += got;
     ReportProgress(monitor, entry, done, total);
-  });
+  };
+  const std::uint64_t copied = CopyBlocks(source, 0, target, size, monitor, copied_block, header);
   if (copied < size) throw EInOutError("Read beyond end of file", 0, source.path());
 }
 
@@ -68,8 +70,8 @@ void RefuseReplacedSource(const PackJob& job, std::size_t k, const io::FileFacts
                    job.source_paths[k]);
 }
 
-// The front, then each entry: its header in one write, then its source's
-// bytes.
+// The front, then each entry: its header, then its source's bytes, in one
+// write where they fit in one.
 void WriteEntries(const PackJob& job, io::File& target, const JobMonitor& monitor) {
   std::uint64_t total = 0;
   for (std::size_t k = 0; k < job.count; ++k) total += static_cast<std::uint64_t>(job.sizes[k]);
@@ -81,15 +83,14 @@ void WriteEntries(const PackJob& job, io::File& target, const JobMonitor& monito
     front += name;
     front += kSeparator;
     front += SizeText(job.sizes[k]);
-    target.WriteAll(front.data(), front.size());
-    front.clear();
 
     ReportProgress(monitor, name, done, total);
     io::FileFacts facts;
     io::File source = OpenSource(job, k, facts);
     RefuseReplacedSource(job, k, facts);
-    CopySource(source, target, static_cast<std::uint64_t>(job.sizes[k]), monitor, name, done,
-               total);
+    CopySource(source, target, static_cast<std::uint64_t>(job.sizes[k]), monitor, name, done, total,
+               front);
+    front.clear();
     source.Close();
   }
   target.WriteAll(front.data(), front.size());

@@ -56,11 +56,14 @@ void SecondIntoOut(const std::string&) {
 // A write that would pass the limit stores what fits and is short ("Disk
 // full"); a write that begins at the limit is refused with EFBIG.
 const LimitCase kWriteLimits[] = {
-    // The front (count, lengths, first header: 10 bytes) goes in one write.
+    // The front (count, lengths, first header: 10 bytes) and the first
+    // entry's data "abc" go in one write.
     {"FrontCut", {.file_size = 5}, Pack, true, "Disk full", {}},
-    // The front, "abc" and the header "big.bin\1000" fill exactly 25 bytes:
-    // the second entry's data begins at the limit.
-    {"DataRefused", {.file_size = 25}, Pack, true, "I/O error 27", {}},
+    // They fill exactly 13 bytes: the write of the second entry, its header
+    // "big.bin\1000" and its data, begins at the limit.
+    {"SecondEntryRefused", {.file_size = 13}, Pack, true, "I/O error 27", {}},
+    // The second entry's header fits, its data does not.
+    {"SecondEntryCut", {.file_size = 25}, Pack, true, "Disk full", {}},
     {"AllCut",
      {.file_size = 4},
      AllIntoOut,
