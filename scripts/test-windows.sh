@@ -56,17 +56,7 @@ expect_equal() {  # what, expected, actual
 }
 
 echo "== test suites under Wine"
-if ! ctest --test-dir "$build" --output-on-failure -j2; then
-  # Wine's own link to its server can drop on a loaded machine ("wine client
-  # error:0: recvmsg: Connection reset by peer"), which fails whatever test
-  # was running and is no failure of the program under test: where that is
-  # in the log, the failed suites run once more. Any other failure stands.
-  grep -q "wine client error" "$build/Testing/Temporary/LastTest.log" ||
-    fail "test suites under Wine"
-  echo "Wine lost its server during the run; the failed tests run again"
-  ctest --test-dir "$build" --output-on-failure --rerun-failed ||
-    fail "test suites under Wine, run again"
-fi
+tests/windows/suites_under_wine.sh "$build" -j2 || exit 1
 
 echo "== tvk.exe"
 tvk() { wine "$bin/tvk.exe" "$@"; }
