@@ -35,18 +35,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "== Wine prefix"
-# One server for every program of the run, so that each starts quickly (it
-# may run already).
-wineserver -p 60 2>/dev/null || true
-wine cmd /c exit >/dev/null 2>&1
-# Debian's Wine 8 never reads its own fonts in /usr/share/wine/fonts (package
-# fonts-wine), and fontconfig does not know that folder: the prefix's font
-# folder gets Wine's Tahoma, the window's face. Programs started later see it.
-for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
-  if [ -f "$font" ]; then cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"; fi
-done
-
 fail() {
   echo "FAILED: $*" >&2
   exit 1
@@ -54,6 +42,28 @@ fail() {
 expect_equal() {  # what, expected, actual
   [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
 }
+
+# One server for every program of the run, kept until the end of the run
+# (`cleanup`). A program that finds no server starts one that ends with the
+# last program: the next program then waits seconds for a new server and
+# Wine's services, or meets the old server on its way out and dies at once
+# ("wine client error:0: recvmsg: Connection reset by peer", or no word at
+# all). The server needs the prefix's folder; exit status 2 says one runs
+# already. (Debian's wineserver adds -p0, which the -p after it overrides.)
+keep_server() {
+  mkdir -p "$WINEPREFIX"
+  wineserver -p || [ $? -eq 2 ] || fail "the Wine server did not start"
+}
+
+echo "== Wine prefix"
+keep_server
+wine cmd /c exit >/dev/null 2>&1
+# Debian's Wine 8 never reads its own fonts in /usr/share/wine/fonts (package
+# fonts-wine), and fontconfig does not know that folder: the prefix's font
+# folder gets Wine's Tahoma, the window's face. Programs started later see it.
+for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+  if [ -f "$font" ]; then cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"; fi
+done
 
 echo "== test suites under Wine"
 tests/windows/suites_under_wine.sh "$build" -j2 || exit 1
@@ -97,7 +107,7 @@ export DISPLAY=:$display
 # before; a new session of this prefix starts one on this display.
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
-wineserver -p 60 2>/dev/null || true
+keep_server
 
 probe() { wine "$bin/window_probe.exe" "$@" | tr -d '\r'; }
 # Waits until `probe $1` succeeds, for $2 seconds at most (default 30).

@@ -42,6 +42,10 @@ for dpi in 96 144 192; do
   # The session, and with it the dpi, is new for each scale.
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
+  # One server for the session's programs, kept until the -k below: the
+  # server that `wine reg` would start ends with it, and the window could
+  # meet it on its way out.
+  wineserver -p || fail "the Wine server did not start at $dpi dpi"
   set_dpi "$dpi" || fail "cannot write LogPixels $dpi"
   wine "$bin/tarvok.exe" &
   program_pid=$!
