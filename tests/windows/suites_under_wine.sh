@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
-# Runs the CTest suites of the Windows build BUILD under Wine. Wine's own link
-# to its server can drop on a loaded machine ("wine client error:0: recvmsg:
-# Connection reset by peer"), which fails whatever suite was starting and is
-# no failure of the program under test: where that is in the log, the failed
-# suites run once more. Any other failure stands. Extra arguments go to the
-# first run of ctest.
+# Runs the CTest suites of the Windows build BUILD under Wine. Now and then
+# Wine fails to start a program on a loaded machine: it loses the link to its
+# server ("wine client error:0: recvmsg: Connection reset by peer"), or ends
+# in a few milliseconds with no word at all, before the suite's main() has
+# printed its first line. Neither is a failure of the program under test.
+# Where every failed suite failed in one of those two ways, they run once
+# more; any other failure stands, and so does a second failure. Extra
+# arguments go to the first run of ctest.
 # Usage: suites_under_wine.sh BUILD [CTEST ARGUMENT]...
 set -uo pipefail
 build=$1
 shift
 ctest --test-dir "$build" --output-on-failure "$@" && exit 0
-if ! grep -q "wine client error" "$build/Testing/Temporary/LastTest.log"; then
+
+# Prints each failed test of LastTest.log with how it failed: "start" where
+# Wine did not start it, "test" otherwise.
+failures() {
+  awk '
+    / Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name) }
+    /^Output:$/ { output = ""; reading = 1; getline; next }
+    /^<end of output>$/ { reading = 0; next }
+    reading { output = output $0 "\n"; next }
+    /^Test Failed\.$/ {
+      how = "test"
+      if (output ~ /^[ \t\r\n]*$/ || output ~ /wine client error/) how = "start"
+      print how, name
+    }
+  ' "$build/Testing/Temporary/LastTest.log"
+}
+failed=$(failures)
+if [ -z "$failed" ] || grep -q '^test ' <<<"$failed"; then
   echo "FAILED: test suites under Wine" >&2
   exit 1
 fi
-echo "Wine lost its server during the run; the failed suites run again"
+echo "Wine did not start these suites; they run again:"
+sed 's/^start /  /' <<<"$failed"
 ctest --test-dir "$build" --output-on-failure --rerun-failed && exit 0
 echo "FAILED: test suites under Wine, run again" >&2
 exit 1

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Checks suites_under_wine.sh against CTest projects of stand-in suites: a
-# suite that fails once with Wine's lost-server message and then passes goes
-# through; a failure without the message is not run again, and one that fails
-# again fails the run.
+# suite that Wine failed to start once (its lost-server message, or no output
+# at all) and that then passes goes through; a suite that failed in its test
+# fails the run, even beside one that Wine failed to start, and so does one
+# that fails again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # A stand-in suite: `lost` prints Wine's message and fails the first time it
-# runs in the build, `flaky` fails the first time without it, `broken` always
-# fails, `fine` always passes.
+# runs in the build, `silent` fails the first time with no output, `flaky`
+# fails the first time with a test's message, `broken` always fails with it,
+# `mute` always fails with no output, `fine` always passes.
 cat >"$work/suite.sh" <<'SUITE'
 #!/bin/sh
 case "$1" in
@@ -24,7 +26,12 @@ case "$1" in
     touch "$2/flaky.ran"
     echo "expected 1, got 2"
     exit 1 ;;
+  silent)
+    [ -f "$2/silent.ran" ] && exit 0
+    touch "$2/silent.ran"
+    exit 1 ;;
   broken) echo "expected 1, got 2"; exit 1 ;;
+  mute) exit 1 ;;
   fine) exit 0 ;;
 esac
 SUITE
@@ -59,4 +66,8 @@ check lost_server_then_passing 0 fine lost
 check flaky_without_the_message 1 fine flaky
 check broken 1 fine broken
 check broken_beside_lost_server 1 lost broken
+check silent_then_passing 0 fine silent
+check lost_and_silent_then_passing 0 lost silent fine
+check flaky_beside_lost_server 1 lost flaky
+check always_silent 1 fine mute
 [ "$failures" -eq 0 ] && echo PASS
