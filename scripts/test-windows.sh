@@ -47,9 +47,9 @@ expect_equal() {  # what, expected, actual
 # (`cleanup`). A program that finds no server starts one that ends with the
 # last program: the next program then waits seconds for a new server and
 # Wine's services, or meets the old server on its way out and dies at once
-# ("wine client error:0: recvmsg: Connection reset by peer", or no word at
-# all). The server needs the prefix's folder; exit status 2 says one runs
-# already. (Debian's wineserver adds -p0, which the -p after it overrides.)
+# ("wine client error:0: recvmsg: Connection reset by peer"). The server
+# needs the prefix's folder; exit status 2 says one runs already. (Debian's
+# wineserver adds -p0, which the -p after it overrides.)
 keep_server() {
   mkdir -p "$WINEPREFIX"
   wineserver -p || [ $? -eq 2 ] || fail "the Wine server did not start"
