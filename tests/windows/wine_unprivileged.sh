@@ -33,7 +33,9 @@ as_nobody mkdir -p "$home/prefix"
 status=0
 as_nobody wineserver -p60 </dev/null >/dev/null 2>&1 || status=$?
 case $status in
-  0) as_nobody wine cmd /c exit </dev/null >/dev/null 2>&1 ;;
+  0)
+    as_nobody wine cmd /c exit </dev/null >/dev/null 2>&1 ||
+      { echo "Wine did not start for user nobody" >&2; exit 1; } ;;
   2) ;;
   *)
     echo "the Wine server of user nobody did not start (exit status $status)" >&2
