@@ -400,8 +400,8 @@ std::size_t File::CopyFrom(File& source, std::uint64_t source_offset, std::size_
   SplicePipe pipe(start >= 0 && !kernel_copy && n >= kCopyBlock);
   // The kernel's copies take no bytes of this process's: the lead goes
   // first. Plain writes take it in front of the first block, one write
-  // fewer for each entry of a packed file.
-  if (pipe.is_open() || kernel_copy) {
+  // fewer for each entry of a packed file, where it leaves room for data.
+  if (pipe.is_open() || kernel_copy || lead.size() >= kCopyBlock - kPage) {
     WriteAll(lead.data(), lead.size());
     lead = {};
   }
