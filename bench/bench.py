@@ -257,7 +257,7 @@ def freed_pages_held(ms):
     the host must map again: with the reporting left as it was, Cut all of two
     files of 1 GiB through the window took from 0.3 to 3.0 seconds from one
     run to the next on these machines, and tvk extract of them from 0.32 to
-    1.39; with freed pages held for 5 s, from 0.31 to 0.40 for both. A
+    1.39; with freed pages held, from 0.31 to 0.40 for both. A
     desktop or a machine of its own reports nothing, so the benchmark holds
     the pages as such a machine would. Unpacking an entry of 2 GiB, which
     frees more than the 1 GiB that may wait by default, needs the second
