@@ -17,10 +17,10 @@ ctest --test-dir "$build" --output-on-failure "$@" && exit 0
 # Wine did not start it, "test" otherwise.
 failures() {
   awk '
-    / Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name) }
-    /^Output:$/ { output = ""; reading = 1; getline; next }
     /^<end of output>$/ { reading = 0; next }
     reading { output = output $0 "\n"; next }
+    /^Output:$/ { output = ""; reading = 1; getline; next }
+    /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name) }
     /^Test Failed\.$/ {
       how = "test"
       if (output ~ /^[ \t\r\n]*$/ || output ~ /wine client error/) how = "start"
