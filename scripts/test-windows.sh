@@ -92,17 +92,10 @@ head -c 300000 /dev/urandom >"$scratch/cli/src dir/data.bin"
 )
 
 echo "== the window under Xvfb"
-# A display of its own: Xvfb picks a free number and writes it out.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-display=""
-for _ in 1 2; do
-  read -r -t 30 line <&3 || fail "Xvfb did not start"
-  case "$line" in
-    pid\ *) xvfb_pid=${line#pid } ;;
-    *) display=$line ;;
-  esac
-done
-export DISPLAY=:$display
+# shellcheck source-path=SCRIPTDIR source=../tests/x_server.sh
+source tests/x_server.sh
+start_x_server 1024x768x24 "$scratch/xvfb.log" || fail "no X server"
+xvfb_pid=$x_server_pid
 # The prefix's desktop process was started without a display by the tests
 # before; a new session of this prefix starts one on this display.
 wineserver -k 2>/dev/null || true

@@ -63,14 +63,10 @@ rm a.txt b.txt
 [[ -f files.tvk ]] || fail "no files.tvk"
 
 step "Xvfb and PCManFM"
-# The server picks a display number of its own, so parallel tests never meet.
-exec 3> "$root/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$root/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 300); do [[ -s $root/display ]] && break; sleep 0.1; done
-[[ -s $root/display ]] || fail "Xvfb did not start: $(cat "$root/xvfb.log")"
-export DISPLAY=":$(head -n1 "$root/display")"
+# shellcheck source-path=SCRIPTDIR source=../x_server.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../x_server.sh"
+start_x_server 1024x768x24 "$root/xvfb.log" || fail "no X server"
+pids+=("$x_server_pid")
 
 # PCManFM places a window with no window manager at the top left; its icon
 # view shows the folder's one file at the top left of the view.

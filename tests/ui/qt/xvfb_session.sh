@@ -36,12 +36,10 @@ wait_for() {
   return 1
 }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1280x1024x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_for test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source-path=SCRIPTDIR source=../../x_server.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../x_server.sh"
+start_x_server "${xvfb_screen:-1280x1024x24}" "$work/xvfb.log" || fail "no X server"
+xvfb_pid=$x_server_pid
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"

@@ -1,0 +1,32 @@
+# shellcheck shell=sh
+# Sourced by the tests that need an X server of their own (from sh or bash).
+# start_x_server SCREEN LOG starts Xvfb with one screen SCREEN
+# (WIDTHxHEIGHTxDEPTH), its output in the file LOG, on a display number of
+# the server's own choosing, so that parallel tests never meet. It sets
+# x_server_pid and exports DISPLAY; the caller stops the server. When the
+# server has not come up within thirty seconds it returns 1 and prints why.
+#
+# The server never resets (-noreset). Left to itself, it resets whenever its
+# last client leaves, and a reset drops every client still in its
+# connection handshake: a test that polls with xdotool while the program
+# under test connects would see the program die with "could not connect to
+# display".
+start_x_server() {
+  x_server_number=$(mktemp /tmp/tarvok-x-display.XXXXXX) || return 1
+  Xvfb -displayfd 3 -noreset -screen 0 "$1" -nolisten tcp 3>"$x_server_number" >"$2" 2>&1 &
+  x_server_pid=$!
+  for _ in $(seq 300); do
+    # The number is whole once its line has ended.
+    [ "$(wc -l <"$x_server_number")" -ge 1 ] && break
+    kill -0 "$x_server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  DISPLAY=":$(head -n1 "$x_server_number")"
+  if [ "$(wc -l <"$x_server_number")" -lt 1 ]; then
+    rm -f "$x_server_number"
+    echo "Xvfb did not start: $(cat "$2")" >&2
+    return 1
+  fi
+  rm -f "$x_server_number"
+  export DISPLAY
+}
