@@ -3,8 +3,9 @@
 # start_x_server SCREEN LOG starts Xvfb with one screen SCREEN
 # (WIDTHxHEIGHTxDEPTH), its output in the file LOG, on a display number of
 # the server's own choosing, so that parallel tests never meet. It sets
-# x_server_pid and exports DISPLAY; the caller stops the server. When the
-# server has not come up within thirty seconds it returns 1 and prints why.
+# x_server_pid and exports DISPLAY; the caller stops the server. A server
+# that has not come up within thirty seconds is stopped, and the routine
+# returns 1 and prints why.
 #
 # The server never resets (-noreset). Left to itself, it resets whenever its
 # last client leaves, and a reset drops every client still in its
@@ -24,6 +25,7 @@ start_x_server() {
   DISPLAY=":$(head -n1 "$x_server_number")"
   if [ "$(wc -l <"$x_server_number")" -lt 1 ]; then
     rm -f "$x_server_number"
+    kill "$x_server_pid" 2>/dev/null
     echo "Xvfb did not start: $(cat "$2")" >&2
     return 1
   fi
