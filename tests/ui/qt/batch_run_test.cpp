@@ -48,7 +48,7 @@ TEST_F(BatchRunTest, FailureShowsTheErrorBox) {
 }
 
 TEST_F(BatchRunTest, CancelInTheProgressDialogLeavesNothing) {
-  const fs::path big = MakeSparseFile(root_ / "big.bin", std::uintmax_t{1} << 30);
+  const fs::path big = MakeSparseFile(root_ / "big.bin", kMaxEntrySize);
   bool shown = false;
   QTimer watch;
   watch.setInterval(0);

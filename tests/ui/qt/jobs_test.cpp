@@ -34,7 +34,7 @@ class JobWindowTest : public ScriptedWindowTest {
     fs::create_directories(root_ / "out");
   }
 
-  fs::path MakeBig() { return MakeSparseFile(root_ / "src/big.bin", std::uintmax_t{1} << 30); }
+  fs::path MakeBig() { return MakeSparseFile(root_ / "src/big.bin", kMaxEntrySize); }
 };
 
 // A click queued and a drop offered while Create runs are refused, the window
@@ -138,10 +138,18 @@ TEST_F(JobWindowTest, WithoutACommandTheWindowClosesAtOnce) {
 
 // Cut all cancelled in the progress dialog keeps the entries it completed.
 TEST_F(JobWindowTest, CancelledCutAllKeepsTheCompleteEntries) {
-  WriteFile(root_ / "src/first.txt", "first entry\n");
-  const fs::path big = MakeSparseFile(root_ / "src/second.bin", std::uintmax_t{256} << 20);
-  const fs::path pack = MakePacked(root_ / "src/pack.tvk", {root_ / "src/first.txt", big});
-  fs::remove(big);
+  // The second entry is of the largest size, its data a hole in the packed
+  // file: no disk for the packed file, and unpacking it outlasts by far the
+  // turn of events in which the key comes, even on a busy machine. (A
+  // smaller entry was seen to be unpacked whole before the key came.)
+  const std::string first = "first.txt\\12";
+  const std::string second = "second.bin\\" + std::to_string(kMaxEntrySize);
+  std::string front{static_cast<char>(2), static_cast<char>(first.size()),
+                    static_cast<char>(second.size())};
+  front += first + "first entry\n" + second;
+  const fs::path pack = root_ / "src/pack.tvk";
+  WriteFile(pack, front);
+  fs::resize_file(pack, front.size() + kMaxEntrySize);
   MainWindow& window = MakeWindow({pack.string()}, nullptr, (root_ / "out").string());
   window.SetProgressDelay(std::chrono::milliseconds(0));
 
@@ -157,8 +165,10 @@ TEST_F(JobWindowTest, CancelledCutAllKeepsTheCompleteEntries) {
   Click("Button1");
 
   EXPECT_FALSE(watch.isActive());
-  EXPECT_TRUE(script_->messages.empty());
-  EXPECT_EQ(FolderContents(root_ / "out"), (Contents{{"first.txt", "first entry\n"}}));
+  EXPECT_TRUE(script_->messages.empty()) << script_->messages.front().toStdString();
+  // The names first: a second.bin of 2 GiB is not to be read or printed.
+  ASSERT_EQ(tarvok::testing::FilesIn(root_ / "out"), std::vector<std::string>{"first.txt"});
+  EXPECT_EQ(ReadFile(root_ / "out/first.txt"), "first entry\n");
   // No reset: the packed file is still shown.
   EXPECT_EQ(Lines(), (std::vector<std::string>{"first.txt", "second.bin"}));
   EXPECT_TRUE(window.findChildren<ProgressDialog*>().isEmpty());

@@ -48,7 +48,7 @@ class ProgressTest : public ScriptedWindowTest {
 };
 
 TEST_F(ProgressTest, CancelledCreateLeavesTheTargetAsItWas) {
-  const fs::path big = MakeSparseFile(root_ / "src/big.bin", std::uintmax_t{1} << 30);
+  const fs::path big = MakeSparseFile(root_ / "src/big.bin", kMaxEntrySize);
   const fs::path target = root_ / "out/target.tvk";
   WriteFile(target, "the packed file as it was");
 
@@ -62,7 +62,7 @@ TEST_F(ProgressTest, CancelledCreateLeavesTheTargetAsItWas) {
 
   EXPECT_TRUE(seen.shown);
   EXPECT_EQ(seen.entry, "big.bin");
-  EXPECT_TRUE(seen.bytes.endsWith(QLocale().toString(qulonglong{1} << 30) + " bytes"))
+  EXPECT_TRUE(seen.bytes.endsWith(QLocale().toString(qulonglong{kMaxEntrySize}) + " bytes"))
       << seen.bytes.toStdString();
   // EAbort is silent: no error box and no "Completed!".
   EXPECT_TRUE(script_->errors.empty());

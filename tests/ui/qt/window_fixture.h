@@ -170,6 +170,9 @@ class ScriptedWindowTest : public ::testing::Test {
   }
 
   // A file of `size` zero bytes that takes no disk: long to pack or unpack.
+  // The tests that cancel take the largest entry size (kMaxEntrySize), so
+  // that the work outlasts by far the turn of events in which the cancel
+  // comes, even on a busy machine.
   static fs::path MakeSparseFile(const fs::path& path, std::uintmax_t size) {
     WriteFile(path, "");
     fs::resize_file(path, size);
