@@ -54,21 +54,26 @@ frame_of() {
   echo $((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))
 }
 
+# The frame is wholly on the 1600x1000 screen, and at scale 1 at its designed
+# place; sets left, top, right and bottom.
+placed() {
+  read -r left top right bottom <<<"$(frame_of "$main")"
+  [ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ "$right" -le 1600 ] && [ "$bottom" -le 1000 ] &&
+    { [ "$scale" != 1 ] || { [ "$left" -eq 452 ] && [ "$top" -eq 355 ]; }; }
+}
 for scale in 1 1.5 2; do
+  where="on the 1600x1000 screen"
+  [ "$scale" != 1 ] || where="at its designed place 452,355"
   start_tarvok QT_SCALE_FACTOR=$scale
   wait_for app_count_is 1 || fail "scale $scale: no window: $(cat "$work/tarvok.log")"
   main=$(app_windows)
   wait_for framed || fail "scale $scale: openbox did not frame the window"
-  # Placed again once framed: give the window its last move.
-  sleep 1
-  read -r left top right bottom <<<"$(frame_of "$main")"
+  # The window places itself again once framed, so the first frames seen may
+  # be on the way; it must come to its place and stay there.
+  wait_for placed || fail "scale $scale: frame $left,$top to $right,$bottom is not $where"
+  sleep 0.5
+  placed || fail "scale $scale: the frame moved on to $left,$top to $right,$bottom"
   echo "scale $scale: frame $left,$top to $right,$bottom"
-  [ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ "$right" -le 1600 ] && [ "$bottom" -le 1000 ] ||
-    fail "scale $scale: frame $left,$top to $right,$bottom is not on the 1600x1000 screen"
-  if [ "$scale" = 1 ]; then
-    [ "$left" -eq 452 ] && [ "$top" -eq 355 ] ||
-      fail "scale 1: frame at $left,$top, not at its designed place 452,355"
-  fi
   wmctrl -i -c "$main"
   ended_with_zero
 done
