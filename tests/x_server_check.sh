@@ -59,12 +59,8 @@ start_x_server 640x480x24 "$work/x.log" || fail "the server did not start"
 pids+=("$x_server_pid")
 [ "$(slow_client)" = kept ] || fail "the tests' X server dropped a client in its handshake"
 
-# The control: the same server with its default reset.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >"$work/control.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 300); do [ "$(wc -l <"$work/display")" -ge 1 ] && break; sleep 0.1; done
-DISPLAY=":$(head -n1 "$work/display")"
+# The control: the same server with Xvfb's default reset.
+start_x_server 640x480x24 "$work/control.log" -reset || fail "the control server did not start"
+pids+=("$x_server_pid")
 [ "$(slow_client)" = dropped ] || fail "a server that resets kept the client: the check no longer shows the fault"
 echo "the tests' X server keeps a client in its handshake"
