@@ -17,8 +17,7 @@ fi
 # A small quarantine lets freed blocks be used again while still warm.
 asan=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARVOK_FUZZ=ON -DTARVOK_WITH_UI=OFF -DTARVOK_WERROR=ON >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
 
 for target in "${targets[@]}"; do

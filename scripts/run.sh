@@ -4,9 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh build
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# Only the two programs: the test programs are built by scripts/test.sh.
-cmake --build build --target tarvok tvk
+# The same build folder and settings as scripts/test.sh, so that neither
+# rebuilds what the other built; only the two programs, the test programs are
+# built by scripts/test.sh.
+cmake --preset dev >/dev/null
+cmake --build --preset programs
 if [ -x build/bin/tarvok ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/bin/tarvok "$@"
 fi

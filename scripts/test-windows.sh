@@ -21,8 +21,7 @@ export WINEPREFIX=$build/wine
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 echo "== build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DTARVOK_WERROR=ON >/dev/null
+cmake --preset windows >/dev/null
 cmake --build "$build" -j2
 
 scratch=$(mktemp -d /tmp/tarvok-windows.XXXXXX)

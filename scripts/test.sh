@@ -10,18 +10,16 @@ bash scripts/setup.sh test
 jobs=$(nproc)
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOK_WERROR=ON >/dev/null
-cmake --build build
+cmake --preset dev >/dev/null
+cmake --build --preset dev
 # The benchmark's own programs are no part of the default build.
 cmake --build build --target window_job
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --preset dev -j "$jobs"
 
 echo "== build and test under sanitizers"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVOK_WERROR=ON \
-  -DTARVOK_SANITIZE=address,undefined >/dev/null
-cmake --build build-asan
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE long
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan -j "$jobs"
 
 echo "== fuzz"
 bash scripts/fuzz.sh

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/as_user.h"
+#include "tests/support/cannot_run.h"
 #include "tests/support/damaged_files.h"
 #include "tests/support/scratch.h"
 
@@ -291,7 +292,7 @@ TEST_F(TvkPipes, FailuresOfStandardStreams) {
 TEST_F(TvkPipes, AStandardOutputThatRefusesWritesFailsInTheEnginesWords) {
   WriteFile("p.tvk", PackedBytes({{"a.txt", "abc"}, {"b.bin", "12"}}));
   const int sealed = ::memfd_create("sealed output", MFD_ALLOW_SEALING);
-  if (sealed < 0) GTEST_SKIP() << "no memory file here: " << std::strerror(errno);
+  if (sealed < 0) TARVOK_CANNOT_RUN("no memory file here: " << std::strerror(errno));
   ASSERT_EQ(::fcntl(sealed, F_ADD_SEALS, F_SEAL_WRITE), 0) << std::strerror(errno);
   const std::string to_sealed = " >&" + std::to_string(sealed) + " 2>e.txt";
   for (const std::string line : {"tvk list p.tvk", "tvk list -l p.tvk", "tvk --version"}) {

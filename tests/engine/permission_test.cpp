@@ -14,6 +14,7 @@
 
 #include "engine/packed_file.h"
 #include "tests/support/as_user.h"
+#include "tests/support/cannot_run.h"
 #include "tests/support/scratch.h"
 
 namespace tarvok::testing {
@@ -162,7 +163,7 @@ std::string OwnerOf(const fs::path& path) {
 }
 
 TEST_F(Permissions, RepackingKeepsOwnerGroupAndModeWhereItMay) {
-  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  if (::geteuid() != 0) TARVOK_CANNOT_RUN("giving a file to another user needs root");
   const std::string nobody =
       std::to_string(kUnprivilegedId) + ":" + std::to_string(kUnprivilegedId);
   WriteFile("theirs.tvk", "old content");
@@ -225,12 +226,12 @@ TEST_F(Permissions, ReplacingKeepsTheAccessAcl) {
                       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
       if (!c.file_acl.empty()) {
         const std::string refused = SetAcl({"-m", c.file_acl, target.string()});
-        if (!refused.empty()) GTEST_SKIP() << refused;
+        if (!refused.empty()) TARVOK_CANNOT_RUN(refused);
       }
       // Set after the old file was made, which it would have given an ACL.
       if (!c.folder_default.empty()) {
         const std::string refused = SetAcl({"-d", "-m", c.folder_default, folder.string()});
-        if (!refused.empty()) GTEST_SKIP() << refused;
+        if (!refused.empty()) TARVOK_CANNOT_RUN(refused);
       }
       const std::string before = AclOf(target);
       if (unpacking)

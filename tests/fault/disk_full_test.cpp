@@ -12,6 +12,7 @@
 #include "engine/packed_file.h"
 #include "tests/fault/fault_fixture.h"
 #include "tests/fault/fault_posix.h"
+#include "tests/support/cannot_run.h"
 
 namespace tarvok::fault {
 namespace {
@@ -27,7 +28,7 @@ class DiskFullTest : public FaultTest {
     FaultTest::SetUp();
     small_ = MakeFolder("small");
     const std::string reason = MountSmallDisk(small_, "1m");
-    if (!reason.empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << reason;
+    if (!reason.empty()) TARVOK_CANNOT_RUN("cannot mount a tmpfs here: " << reason);
     mounted_ = true;
     MakeFolder("src");
     first_ = PatternBytes(100 * kKiB, 1);  // 25 pages exactly

@@ -231,12 +231,26 @@ TEST_F(InstalledDocumentation, CompletesTvkArguments) {
   EXPECT_EQ(Complete(folder.path(), Staged("share"), lines), expected);
 }
 
-// The completion above came from the staged files: bash-completion also
-// looks beside itself (/usr/share), and finds nothing for tvk there.
-TEST_F(InstalledDocumentation, CompletionIsFoundOnlyWhereInstalled) {
+// The completion above came from the staged files, whether or not the
+// package is installed too: bash-completion looks in XDG_DATA_DIRS before it
+// looks beside itself (/usr/share), and the function's source names the file.
+TEST_F(InstalledDocumentation, CompletionComesFromTheStagedFiles) {
   const test::ScratchFolder folder;
-  const std::string output = Complete(folder.path(), folder.path(), {});
-  EXPECT_EQ(output.find("_tvk"), std::string::npos) << output;
+  const std::string staged = Staged("share");
+  const std::string output =
+      RunCommand({"bash", "--norc", "-c", R"(
+        source /usr/share/bash-completion/bash_completion || exit 1
+        __load_completion tvk || exit 3
+        shopt -s extdebug
+        declare -F _tvk)"},
+                 {{"XDG_DATA_DIRS", staged},
+                  {"BASH_COMPLETION_USER_DIR", folder.path().string() + "/no-such-folder"}})
+          .output;
+  // "_tvk LINE FILE"
+  const std::string prefix = "_tvk ";
+  ASSERT_EQ(output.rfind(prefix, 0), 0u) << output;
+  const std::string file = output.substr(output.find(' ', prefix.size()) + 1);
+  EXPECT_EQ(file.rfind(staged + "/bash-completion/completions/", 0), 0u) << output;
 }
 
 }  // namespace
