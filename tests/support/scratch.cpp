@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -34,6 +35,16 @@ std::string ContentOrMark(const fs::path& path) {
   return std::move(contents).str();
 }
 
+// Opens a folder to every user. A file system that keeps no modes (FAT)
+// refuses the change, and its folders are open to everyone already.
+void OpenToAll(const fs::path& folder) {
+  std::error_code refused;
+  fs::permissions(folder, kOpenToAll, refused);
+  if (refused && refused != std::errc::function_not_supported &&
+      refused != std::errc::operation_not_permitted && refused.value() != ENOSYS)
+    throw fs::filesystem_error("cannot open the folder to every user", folder, refused);
+}
+
 }  // namespace
 
 ScratchFolder::ScratchFolder() {
@@ -52,7 +63,7 @@ ScratchFolder::ScratchFolder() {
       break;
     }
   }
-  fs::permissions(path_, kOpenToAll);
+  OpenToAll(path_);
   old_cwd_ = fs::current_path();
   fs::current_path(path_);
 }
@@ -67,7 +78,7 @@ ScratchFolder::~ScratchFolder() {
 fs::path ScratchFolder::MakeFolder(const std::string& name) const {
   const fs::path folder = path_ / name;
   fs::create_directories(folder);
-  fs::permissions(folder, kOpenToAll);
+  OpenToAll(folder);
   return folder;
 }
 
