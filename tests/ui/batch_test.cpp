@@ -7,6 +7,7 @@
 #endif
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -231,6 +232,24 @@ TEST_F(BatchTest, PackNamesAfterTheRealFolderHoweverThePathsAreSpelled) {
     fs::remove(scratch_ / c.made);
   }
   fs::current_path(scratch_.path());
+}
+
+// Extract here's folder drops ".tvk" in whatever case the name has it, so a
+// packed file from Windows or a FAT stick gets the folder of its own name.
+TEST_F(BatchTest, ExtractHereDropsTvkInAnyCase) {
+  const struct {
+    const char* packed;
+    const char* folder;
+  } cases[] = {{"PHOTOS.TVK", "PHOTOS"}, {"Trip.Tvk", "Trip"}, {"notes.tVK", "notes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.packed);
+    WriteFile(Path(c.packed), kTwo);
+    ExtractHere({Path(c.packed)});
+    EXPECT_EQ(FolderContents(scratch_ / c.folder),
+              (Contents{{"a.txt", "abc"}, {"b.bin", "hello"}}));
+    EXPECT_EQ(ExtractFolderStem(c.packed), c.folder);
+  }
+  EXPECT_EQ(Here().size(), 2 * std::size(cases));
 }
 
 TEST_F(BatchTest, PackRefusesBeforeWritingAnything) {
