@@ -288,6 +288,14 @@ TEST_F(OpenDialogTest, OffersPackedFilesThenOthers) {
   EXPECT_TRUE(seen_.questions.empty());
 }
 
+// The packed files' filter lists ".tvk" in any case, as the window takes it.
+TEST_F(OpenDialogTest, PackedFilesFilterListsTvkInAnyCase) {
+  WriteFile("CAPS.TVK", "");
+  FileDialog open(FileDialog::Kind::kOpen);
+  EXPECT_EQ(Run(open, {InFolder("CAPS.TVK")}), Paths{InFolder("CAPS.TVK")});
+  EXPECT_EQ(seen_.listed, (std::vector<std::string>{"CAPS.TVK", "p.tvk"}));
+}
+
 TEST_F(OpenDialogTest, OthersListsAndTakesAnyFile) {
   FileDialog open(FileDialog::Kind::kOpen);
   EXPECT_EQ(Run(open, {InFolder("README"), 1}), Paths{InFolder("README")});

@@ -289,6 +289,45 @@ TEST_F(DialogsTest, OthersFilterOpensAFileWithoutAnExtension) {
   EXPECT_EQ(fs::current_path(), root_ / "files");
 }
 
+// The packed files' filter lists ".tvk" in any case, and a packed file named
+// in capitals, chosen there, is shown.
+TEST_F(DialogsTest, OpenDialogListsAndOpensPackedFilesInAnyCase) {
+  fs::create_directories(root_ / "files");
+  WriteFile(root_ / "a.txt", "alpha");
+  MakePacked(root_ / "files/PHOTOS.TVK", {root_ / "a.txt"});
+  WriteFile(root_ / "files/old.tvk", "");
+  WriteFile(root_ / "files/notes.txt", "");
+  MainWindow window({{}, "/usr/bin/tarvok", {}}, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  QStringList shown;
+  const auto watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+    const auto close = qScopeGuard([dialog] {
+      if (dialog->isVisible()) dialog->reject();
+    });
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+    dialog->setDirectory(Q(root_ / "files"));
+    ASSERT_TRUE(loaded.wait());
+    const auto sorted = [dialog] {
+      QStringList names = ShownFiles(dialog);
+      names.sort();
+      return names;
+    };
+    (void)QTest::qWaitFor([&] { return sorted() == QStringList({"PHOTOS.TVK", "old.tvk"}); });
+    shown = sorted();
+    bool asked = false;
+    TypeAndAccept(dialog, "PHOTOS.TVK", &asked);
+  });
+  QTest::mouseClick(window.findChild<QPushButton*>("bt_open"), Qt::LeftButton);
+  EXPECT_EQ(shown, QStringList({"PHOTOS.TVK", "old.tvk"}));
+  ASSERT_EQ(window.LineCount(), 1);
+  EXPECT_EQ(window.Line(0), "a.txt");
+  EXPECT_EQ(window.findChild<QLabel*>("Label1")->text(), "Count: 1");
+}
+
 // Every way of answering the message dialog closes it.
 TEST_F(DialogsTest, MessageDialogClosesByEnterEscOkAndTheCloseBox) {
   const std::vector<std::pair<const char*, std::function<void(QDialog*)>>> ways = {
