@@ -57,7 +57,8 @@ class File {
   // Whether this is a stream rather than a file on a disk: it can only be
   // read on, and its size says nothing.
   bool IsStream() const;
-  // A text that is equal for two open files exactly when they are one file.
+  // A text that tells this file from others (see SameFile): equal texts are
+  // one file.
   std::string Identity() const;
 
   // Reads up to `n` bytes at the current position; 0 at the end of the file.
@@ -206,6 +207,18 @@ class Replacement {
 // The identity of the file at `path` (as File::Identity), or empty when there
 // is none. Follows symbolic links.
 std::string IdentityOf(const std::string& path);
+// An identity as the platform units write it: "DEVICE:INODE:SIZE:MODIFIED",
+// the device (on Windows the volume's serial number), the file's number on
+// it, its size and its modification time, none of them holding ':'.
+std::string IdentityText(const std::string& device, const std::string& inode, std::uint64_t size,
+                         const std::string& modified);
+// Whether two identities are one file. On one device the file's number
+// decides alone, so that a file keeps its identity while it is written. A
+// FUSE view (bindfs) shows a file under a device number of its own but with
+// its number, size and modification time: across devices, those three
+// together count as the same file. An empty identity, or one of another form
+// (a stream's), is the same only as an equal text.
+bool SameFile(const std::string& a, const std::string& b);
 // Whether something exists at `path` (without following a final link).
 bool Exists(const std::string& path);
 // The file that writing to `path` would change: `path` itself, or the file

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -136,16 +137,45 @@ void AwaitWriter(int fd, const std::string& shown) {
   }
 }
 
+// The status of `name` in `dir` ("" with AT_EMPTY_PATH for the descriptor
+// itself), asked afresh of file systems that keep it in a cache: through a
+// FUSE view (bindfs) a file's size and modification time otherwise stay as
+// they were before a change below the view for up to a second, and they
+// tell a file seen through the view from another (SameFile). Elsewhere this
+// costs what fstatat does.
+int FreshStat(int dir, const char* name, int flags, struct stat& st) {
+  struct statx fresh {};
+  if (::statx(dir, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0) {
+    if (errno != ENOSYS) return -1;
+    return ::fstatat(dir, name, &st, flags);
+  }
+  st = {};
+  st.st_dev = makedev(fresh.stx_dev_major, fresh.stx_dev_minor);
+  st.st_rdev = makedev(fresh.stx_rdev_major, fresh.stx_rdev_minor);
+  st.st_ino = fresh.stx_ino;
+  st.st_mode = fresh.stx_mode;
+  st.st_nlink = fresh.stx_nlink;
+  st.st_uid = fresh.stx_uid;
+  st.st_gid = fresh.stx_gid;
+  st.st_size = static_cast<off_t>(fresh.stx_size);
+  st.st_blksize = static_cast<blksize_t>(fresh.stx_blksize);
+  st.st_blocks = static_cast<blkcnt_t>(fresh.stx_blocks);
+  st.st_atim = {fresh.stx_atime.tv_sec, fresh.stx_atime.tv_nsec};
+  st.st_mtim = {fresh.stx_mtime.tv_sec, fresh.stx_mtime.tv_nsec};
+  st.st_ctim = {fresh.stx_ctime.tv_sec, fresh.stx_ctime.tv_nsec};
+  return 0;
+}
+
 // Opens `name` in the folder `dir` with O_NONBLOCK, so that a FIFO never
 // blocks the open, then insists on a regular file, or with `streams` also
 // takes a FIFO or a character device. Failures name `shown`.
-// `seen`, when given, gets what fstat found.
+// `seen`, when given, gets what FreshStat found.
 int OpenRegularAt(int dir, const std::string& name, const std::string& shown, int flags,
                   mode_t mode = 0, bool streams = false, struct stat* seen = nullptr) {
   const int fd = ::openat(dir, name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) Raise(errno, shown);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (FreshStat(fd, "", AT_EMPTY_PATH, st) != 0) {
     const int error = errno;
     ::close(fd);
     Raise(error, shown);
@@ -205,8 +235,11 @@ std::string TemporaryNameBeside(const std::string& target, std::random_device& r
   return folder + "." + base.substr(0, 200) + "." + suffix + ".part";
 }
 
-std::string IdentityText(const struct stat& st) {
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+// The modification time to the nanosecond, which a FUSE view passes on.
+std::string StatIdentity(const struct stat& st) {
+  return IdentityText(std::to_string(st.st_dev), std::to_string(st.st_ino),
+                      static_cast<std::uint64_t>(st.st_size),
+                      std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
 }
 
 // The folder that names are taken in: a held descriptor, or the current
@@ -284,7 +317,7 @@ File File::OpenRead(const std::string& path, FileFacts* facts) {
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (facts) {
     facts->size = static_cast<std::uint64_t>(st.st_size);
-    facts->identity = IdentityText(st);
+    facts->identity = StatIdentity(st);
   }
   return File(fd, path);
 }
@@ -343,8 +376,8 @@ bool File::IsStream() const {
 
 std::string File::Identity() const {
   struct stat st {};
-  if (::fstat(static_cast<int>(handle_), &st) != 0) Raise(errno, path_);
-  return IdentityText(st);
+  if (FreshStat(static_cast<int>(handle_), "", AT_EMPTY_PATH, st) != 0) Raise(errno, path_);
+  return StatIdentity(st);
 }
 
 std::size_t File::ReadSome(void* buffer, std::size_t n) {
@@ -551,8 +584,8 @@ std::string Folder::PathOf(const std::string& name) const {
 std::string Folder::IdentityOf(const std::string& name) const {
   // A symbolic link is the file at the name: Create replaces it.
   struct stat st {};
-  if (::fstatat(static_cast<int>(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
-  return IdentityText(st);
+  if (FreshStat(static_cast<int>(handle_), name.c_str(), AT_SYMLINK_NOFOLLOW, st) != 0) return {};
+  return StatIdentity(st);
 }
 
 File Folder::Create(const std::string& name) const {
@@ -758,8 +791,8 @@ void Replacement::CommitAsItIs() {
 
 std::string IdentityOf(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return IdentityText(st);
+  if (FreshStat(AT_FDCWD, path.c_str(), 0, st) != 0) return {};
+  return StatIdentity(st);
 }
 
 bool Exists(const std::string& path) {

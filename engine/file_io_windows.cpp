@@ -85,13 +85,17 @@ bool IsReparsePoint(HANDLE handle, const std::string& path) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-std::string IdentityText(HANDLE handle, const std::string& path) {
+std::string HandleIdentity(HANDLE handle, const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) RaiseLast(path);
-  char text[40];
-  std::snprintf(text, sizeof text, "%08lx:%08lx%08lx", info.dwVolumeSerialNumber,
-                info.nFileIndexHigh, info.nFileIndexLow);
-  return text;
+  char volume[16], index[24], written[24];
+  std::snprintf(volume, sizeof volume, "%08lx", info.dwVolumeSerialNumber);
+  std::snprintf(index, sizeof index, "%08lx%08lx", info.nFileIndexHigh, info.nFileIndexLow);
+  std::snprintf(written, sizeof written, "%08lx%08lx", info.ftLastWriteTime.dwHighDateTime,
+                info.ftLastWriteTime.dwLowDateTime);
+  const std::uint64_t size =
+      static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  return IdentityText(volume, index, size, written);
 }
 
 // The identity of the file at `path` (as File::Identity), or empty when there
@@ -103,7 +107,7 @@ std::string IdentityAt(const std::string& path, DWORD flags) {
   if (handle == INVALID_HANDLE_VALUE) return {};
   std::string identity;
   try {
-    identity = IdentityText(handle, path);
+    identity = HandleIdentity(handle, path);
   } catch (const EInOutError&) {
   }
   ::CloseHandle(handle);
@@ -194,7 +198,7 @@ std::string File::Identity() const {
   // it, in a form no file's identity takes.
   if (::GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK)
     return "stream:" + std::to_string(handle_);
-  return IdentityText(AsHandle(handle_), path_);
+  return HandleIdentity(AsHandle(handle_), path_);
 }
 
 std::size_t File::ReadSome(void* buffer, std::size_t n) {

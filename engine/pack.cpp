@@ -48,7 +48,7 @@ void RefuseIncompleteJob(const PackJob& job) {
 void RefuseSourceAsTarget(const PackJob& job, const std::string& target_id,
                           const std::string& target_path) {
   for (std::size_t k = 0; k < job.count; ++k) {
-    if (!target_id.empty() && job.source_ids[k] == target_id)
+    if (io::SameFile(job.source_ids[k], target_id))
       throw ERefused("The packed file cannot be one of the files packed into it: " +
                          Quoted(job.source_paths[k]),
                      target_path);
@@ -65,7 +65,7 @@ io::File OpenSource(const PackJob& job, std::size_t k, io::FileFacts& facts) {
 // put in its place since (as editors save, by renaming a new file over it)
 // may hold anything, of any length.
 void RefuseReplacedSource(const PackJob& job, std::size_t k, const io::FileFacts& source) {
-  if (source.identity != job.source_ids[k])
+  if (!io::SameFile(source.identity, job.source_ids[k]))
     throw ERefused("The file was replaced after it was measured: " + Quoted(job.source_paths[k]),
                    job.source_paths[k]);
 }

@@ -170,9 +170,10 @@ std::string MimePackageText(const std::optional<std::string>& comment,
       std::string(kMimeType) + "\">\n";
   if (comment) text += "    <comment>" + XmlText(*comment) + "</comment>\n";
   if (icon_name) text += "    <icon name=\"" + XmlText(*icon_name) + "\"/>\n";
-  // The packed-file test is case-sensitive, so the desktop's must be too.
+  // Like the packed-file test, the glob ignores case (as shared-mime-info
+  // globs do unless marked case-sensitive): PHOTOS.TVK is a packed file too.
   text +=
-      "    <glob pattern=\"*.tvk\" case-sensitive=\"true\"/>\n"
+      "    <glob pattern=\"*.tvk\"/>\n"
       "  </mime-type>\n"
       "</mime-info>\n";
   return text;

@@ -1,6 +1,7 @@
 #include "ui/batch.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/path_rules.h"
 #include "ui/batch_files.h"
@@ -115,9 +116,9 @@ std::string FinalComponentOf(const std::string& path) {
 
 std::string ExtractFolderStem(const std::string& packed_path) {
   std::string name = FinalComponentOf(packed_path);
-  const std::string suffix = kPackedSuffix;
-  if (name.size() > suffix.size() && name.ends_with(suffix))
-    name.resize(name.size() - suffix.size());
+  // ".tvk" in whatever case it has: PHOTOS.TVK gives PHOTOS.
+  const std::size_t suffix = std::string_view(kPackedSuffix).size();
+  if (name.size() > suffix && IsPackedFilePath(name)) name.resize(name.size() - suffix);
   return name;
 }
 

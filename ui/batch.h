@@ -38,11 +38,12 @@ std::string FolderPartOf(const std::string& path);
 std::string FinalComponentOf(const std::string& path);
 
 // The name of the folder that Extract here makes for a packed file: its name
-// without ".tvk".
+// without ".tvk", in whatever case ("PHOTOS.TVK" gives "PHOTOS").
 std::string ExtractFolderStem(const std::string& packed_path);
 // The name (without ".tvk") of the packed file that Pack makes: one file's
 // name without its extension, or the name of the first file's folder for
-// several.
+// several, the folder as it really is however the path spells it ("./a",
+// "../a", "sub/./a").
 std::string PackTargetStem(const std::vector<std::string>& paths);
 
 // Refusal of Pack for a folder among its files.

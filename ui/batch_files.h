@@ -13,7 +13,10 @@ std::string Join(const std::string& folder, const std::string& name);
 // Whether anything (a file, a folder, a link) has the name.
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
-// The absolute form of a path, against the current working directory.
+// The absolute form of a path, against the current working directory, with
+// no "." or ".." left in it: each ".." leads where the system takes it, out
+// of the folder before it as that folder really is ("link/.." is the folder
+// holding what the link points to).
 std::string Absolute(const std::string& path);
 // Makes the folder, or the empty file, when nothing has the name yet: false
 // when the name is taken; any other failure raises the system's error.

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/file_io.h"
@@ -28,15 +30,57 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
+namespace {
+
+std::string WorkingFolder() {
   std::vector<char> buffer(PATH_MAX);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) throw io::FolderFailure(errno, ".");
     buffer.resize(buffer.size() * 2);
   }
-  const std::string folder = buffer.data();
-  return (folder == "/" ? "" : folder) + "/" + path;
+  return buffer.data();
+}
+
+// "/" followed by the components, each after a "/".
+std::string Joined(const std::vector<std::string>& components) {
+  if (components.empty()) return "/";
+  std::string path;
+  for (const std::string& component : components) path += "/" + component;
+  return path;
+}
+
+std::vector<std::string> ComponentsOf(const std::string& path) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    if (!component.empty() && component != ".") components.push_back(component);
+    start = end + 1;
+  }
+  return components;
+}
+
+}  // namespace
+
+std::string Absolute(const std::string& path) {
+  const std::string whole = !path.empty() && path[0] == '/' ? path : WorkingFolder() + "/" + path;
+  std::vector<std::string> kept;
+  for (std::string& component : ComponentsOf(whole)) {
+    if (component != "..") {
+      kept.push_back(std::move(component));
+      continue;
+    }
+    // The folder so far as it really is, then its parent; where it cannot
+    // be resolved (it is missing), the name before is dropped as written.
+    if (char* real = ::realpath(Joined(kept).c_str(), nullptr)) {
+      kept = ComponentsOf(real);
+      std::free(real);
+    }
+    if (!kept.empty()) kept.pop_back();
+  }
+  return Joined(kept);
 }
 
 bool MakeNewFolder(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "ui/main.h"
 
+#include <string_view>
 #include <utility>
 
 #include "engine/path_rules.h"
@@ -45,11 +46,19 @@ std::vector<std::string> ReadLines(const WindowPort& window) {
 }  // namespace
 
 bool IsPackedFilePath(const std::string& path) {
-  // The extension is the final component's text from its last "." on.
+  // The extension is the final component's text from its last "." on, in
+  // any case: Windows and FAT sticks leave names such as PHOTOS.TVK.
   const std::string name = EntryNameOf(path);
   const std::size_t dot = name.rfind('.');
-  return dot != std::string::npos &&
-         name.compare(dot, std::string::npos, kPackedFileExtension) == 0;
+  if (dot == std::string::npos) return false;
+  const std::string_view extension = kPackedFileExtension;
+  if (name.size() - dot != extension.size()) return false;
+  for (std::size_t k = 0; k < extension.size(); ++k) {
+    const char c = name[dot + k];
+    const char small = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (small != extension[k]) return false;
+  }
+  return true;
 }
 
 Tfrm_main::Tfrm_main(WindowPort& window, RegistryOpener open_registry)

@@ -72,7 +72,8 @@ inline constexpr const char* kTooManyLinesMessage =
 inline constexpr const char* kFolderDropMessage =
     "Can't pack a folder: a packed file holds files only!";
 
-// Whether a path names a packed file: its extension is ".tvk", byte for byte.
+// Whether a path names a packed file: its extension is ".tvk" in any case of
+// its letters (".TVK", ".Tvk").
 bool IsPackedFilePath(const std::string& path);
 
 class Tfrm_main {

@@ -56,13 +56,13 @@ TEST(MimePackageText, DeclaresTheTypeForTheGlob) {
             "  <mime-type type=\"application/x-tarvok\">\n"
             "    <comment>Files packed by &lt;Bandro&gt; &amp; co</comment>\n"
             "    <icon name=\"tarvok-registered\"/>\n"
-            "    <glob pattern=\"*.tvk\" case-sensitive=\"true\"/>\n"
+            "    <glob pattern=\"*.tvk\"/>\n"
             "  </mime-type>\n"
             "</mime-info>\n");
   const std::string bare = MimePackageText(std::nullopt, std::nullopt);
   EXPECT_EQ(bare.find("<comment>"), std::string::npos);
   EXPECT_EQ(bare.find("<icon"), std::string::npos);
-  EXPECT_NE(bare.find("<glob pattern=\"*.tvk\" case-sensitive=\"true\"/>"), std::string::npos);
+  EXPECT_NE(bare.find("<glob pattern=\"*.tvk\"/>"), std::string::npos);
 }
 
 TEST(DesktopEntryText, RunsTheProgramWithTheFile) {

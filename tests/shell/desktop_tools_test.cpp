@@ -71,8 +71,8 @@ TEST_F(DesktopTools, ResolvePackedFilesToTheProgramWhileRegistered) {
 
   EXPECT_EQ(ContentType(packed), kMimeType);
   EXPECT_EQ(ContentType(PackedFile("backup.tvk")), kMimeType);
-  // The program lists only ".tvk" in small letters; the desktop agrees.
-  EXPECT_NE(ContentType(capitals), kMimeType);
+  // The program takes ".tvk" in any case; the desktop agrees.
+  EXPECT_EQ(ContentType(capitals), kMimeType);
   const std::string mime = RunCommand({"gio", "mime", kMimeType}).output;
   EXPECT_NE(mime.find("Default application for “application/x-tarvok”: tarvok-registered.desktop"),
             std::string::npos)

@@ -4,7 +4,8 @@
 # file and a click on "Extract here", a right-click on a file and a click on
 # "Pack into a .tvk file", the files checked on disk; a double-click on the
 # packed file and `gio open` from another folder start Tarvok in the packed
-# file's folder; Unregistrate takes the commands away again.
+# file's folder, and so does `gio open` of one named in capitals (FILES.TVK);
+# Unregistrate takes the commands away again.
 # Usage: file_manager_in_xvfb.sh TARVOK REGISTRATE_TOOL
 set -uo pipefail
 tarvok=$1 tool=$2
@@ -133,6 +134,12 @@ cd "$root/elsewhere" || exit 1
 step "gio open"
 timeout 60 gio open "$root/files/files.tvk" || fail "gio open failed"
 [[ $(cwd_of_tarvok) == "$root/files" ]] || fail "gio open: Tarvok does not work beside the file"
+# The extension in capitals, as Windows and FAT sticks leave it, is a packed
+# file to the desktop too.
+step "gio open, the extension in capitals"
+mkdir -p "$root/caps" && cp "$root/files/files.tvk" "$root/caps/FILES.TVK"
+timeout 60 gio open "$root/caps/FILES.TVK" || fail "gio open of FILES.TVK failed"
+[[ $(cwd_of_tarvok) == "$root/caps" ]] || fail "gio open: FILES.TVK does not start Tarvok beside it"
 
 step "Unregistrate"
 timeout 60 "$tool" unregistrate || fail "Unregistrate failed"

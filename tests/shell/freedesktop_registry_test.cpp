@@ -31,7 +31,7 @@ std::string MimePackage(const std::string& type_lines) {
          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
          "  <mime-type type=\"application/x-tarvok\">\n" +
          type_lines +
-         "    <glob pattern=\"*.tvk\" case-sensitive=\"true\"/>\n"
+         "    <glob pattern=\"*.tvk\"/>\n"
          "  </mime-type>\n"
          "</mime-info>\n";
 }

@@ -116,13 +116,13 @@ TEST_F(StagedInstall, AssociatesPackedFilesWithoutRegistrate) {
   EXPECT_NE(RunCommand({"gio", "info", "-a", "standard::content-type", packed}, system)
                 .output.find("standard::content-type: application/x-tarvok\n"),
             std::string::npos);
-  // The extension in capitals is no packed file, to the program nor here.
+  // The extension in capitals is a packed file, to the program and here.
   const std::string capitals = user.path().string() + "/BACKUP.TVK";
   test::WriteFile(capitals, test::ReadFile(packed).value_or(""));
   const std::string capitals_type =
       RunCommand({"gio", "info", "-a", "standard::content-type", capitals}, system).output;
-  EXPECT_NE(capitals_type.find("standard::content-type: "), std::string::npos) << capitals_type;
-  EXPECT_EQ(capitals_type.find("application/x-tarvok"), std::string::npos) << capitals_type;
+  EXPECT_NE(capitals_type.find("standard::content-type: application/x-tarvok\n"), std::string::npos)
+      << capitals_type;
   if (TARVOK_WITH_WINDOW) {
     // GIO lists an entry only when its program is on PATH.
     EXPECT_NE(RunCommand({"gio", "mime", "application/x-tarvok"},

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #endif
 
+#include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ using tarvok::testing::PackedBytes;
 using tarvok::testing::ReadFile;
 using tarvok::testing::WriteFile;
 using Contents = std::map<std::string, std::string>;
+namespace fs = std::filesystem;
 
 TEST(StartOptions, TakesTheOptionsBeforeTheFiles) {
   const struct {
@@ -186,6 +189,67 @@ TEST_F(BatchTest, PackNamesTheNewPackedFileAfterItsFiles) {
   EXPECT_EQ(PackHere({Path("b.bin"), "notes.txt"}), Path(folder_name + ".tvk"));
   EXPECT_EQ(ReadFile(scratch_ / (folder_name + ".tvk")),
             PackedBytes({{"b.bin", "bb"}, {"notes.txt", "n"}}));
+}
+
+// Several files are named after the folder that really holds them,
+// whatever "." and ".." the paths are spelled with; the packed file lands in
+// that folder.
+TEST_F(BatchTest, PackNamesAfterTheRealFolderHoweverThePathsAreSpelled) {
+  for (const char* name : {"photos/a.jpg", "photos/b.jpg", "photos/sub/c", "photos/sub/d"})
+    WriteFile(Path(name), name);
+  struct Case {
+    std::string start_in;
+    std::vector<std::string> paths;
+    std::string made;  // relative to the scratch folder
+    Contents entries;
+  };
+  std::vector<Case> cases = {
+      {"photos", {"./a.jpg", "./b.jpg"}, "photos/photos.tvk", {}},
+      {"photos/sub", {"../a.jpg", "../b.jpg"}, "photos/photos.tvk", {}},
+      {"photos", {"sub/./c", "sub/./d"}, "photos/sub/sub.tvk", {}},
+      {"photos", {"sub/../a.jpg", ".//b.jpg"}, "photos/photos.tvk", {}},
+      {"photos/sub", {"./../../photos/./a.jpg", "c"}, "photos/photos.tvk", {}},
+  };
+#ifndef _WIN32
+  // ".." after a link leaves the folder the link leads to, as the system
+  // takes it: "deep/.." is elsewhere/, not photos/.
+  for (const char* name : {"elsewhere/x.jpg", "elsewhere/y.jpg"}) WriteFile(Path(name), name);
+  fs::create_directories(scratch_ / "elsewhere/deep");
+  fs::create_directory_symlink(scratch_ / "elsewhere/deep", scratch_ / "photos/deep");
+  cases.push_back({"photos", {"deep/../x.jpg", "deep/../y.jpg"}, "elsewhere/elsewhere.tvk", {}});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start_in + ": " + ::testing::PrintToString(c.paths));
+    fs::current_path(scratch_ / c.start_in);
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const std::string& path : c.paths)
+      expected.emplace_back(fs::path(path).filename().string(), ReadFile(path));
+    const std::string made = PackHere(c.paths);
+    EXPECT_EQ(fs::path(made).filename().string(), fs::path(c.made).filename().string());
+    ASSERT_TRUE(fs::exists(scratch_ / c.made)) << made;
+    EXPECT_TRUE(fs::equivalent(made, scratch_ / c.made)) << made;
+    EXPECT_TRUE(ReadFile(scratch_ / c.made) == PackedBytes(expected));
+    fs::remove(scratch_ / c.made);
+  }
+  fs::current_path(scratch_.path());
+}
+
+// Extract here's folder drops ".tvk" in whatever case the name has it, so a
+// packed file from Windows or a FAT stick gets the folder of its own name.
+TEST_F(BatchTest, ExtractHereDropsTvkInAnyCase) {
+  const struct {
+    const char* packed;
+    const char* folder;
+  } cases[] = {{"PHOTOS.TVK", "PHOTOS"}, {"Trip.Tvk", "Trip"}, {"notes.tVK", "notes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.packed);
+    WriteFile(Path(c.packed), kTwo);
+    ExtractHere({Path(c.packed)});
+    EXPECT_EQ(FolderContents(scratch_ / c.folder),
+              (Contents{{"a.txt", "abc"}, {"b.bin", "hello"}}));
+    EXPECT_EQ(ExtractFolderStem(c.packed), c.folder);
+  }
+  EXPECT_EQ(Here().size(), 2 * std::size(cases));
 }
 
 TEST_F(BatchTest, PackRefusesBeforeWritingAnything) {

@@ -157,8 +157,9 @@ inline void PrintTo(const Scenario& scenario, std::ostream* out) {
 
 // The sample files of every scenario, made in its folder before it starts:
 // a.txt, b.txt, c.txt and n0.txt ... n9.txt at the top, packed/ab.tvk made
-// from a.txt and b.txt, packed/nul_in_size.tvk, whose one entry "a" has
-// the size text "1x", a NUL byte, "y", and an empty folder dest/.
+// from a.txt and b.txt, packed/CAPS.TVK made from c.txt,
+// packed/nul_in_size.tvk, whose one entry "a" has the size text "1x", a NUL
+// byte, "y", and an empty folder dest/.
 inline const std::vector<WrittenFile> kSamples = {
     {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"c.txt", "charlie"}};
 inline std::vector<std::string> Numbered(int from, int to) {
@@ -293,6 +294,15 @@ inline const std::vector<Scenario> kScenarios = {
      {Open({"packed/ab.tvk"}), {ClickLine(0), Press(K::kEnter), ExpectFocus(C::kList)}},
      {{"a.txt", "b.txt"}, "Count: 2", {"open", "message: File extracted!"}, {},
       {{"packed/a.txt", "alpha"}}}},
+    // ".tvk" in any case is a packed file: as a start argument and in Open.
+    {"AStartFileWithTheExtensionInCapitalsIsShown",
+     {},
+     {{"c.txt"}, "Count: 1", {}},
+     {"packed/CAPS.TVK"}},
+    {"APackedFileWithTheExtensionInCapitalsOpens",
+     {Open({"a.txt"}), Create("UP.TVK"), Open({"UP.TVK"})},
+     {{"a.txt"}, "Count: 1", {"open", "save", "message: Completed!", "open"},
+      {{"UP.TVK", {"a.txt"}}}}},
 };
 // clang-format on
 
@@ -349,6 +359,7 @@ inline void MakeSamples(const fs::path& root) {
   fs::create_directories(root / "dest");
   PackList({NativePath(root, "a.txt"), NativePath(root, "b.txt")},
            NativePath(root, "packed/ab.tvk"));
+  PackList({NativePath(root, "c.txt")}, NativePath(root, "packed/CAPS.TVK"));
   std::ofstream(root / "packed" / "nul_in_size.tvk", std::ios::binary)
       << std::string("\x01\x06") + "a\\1x" + '\0' + "y";
 }

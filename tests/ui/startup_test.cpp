@@ -30,8 +30,11 @@ const PathCase kPathCases[] = {
     {"BlankBeforeTheDot", "a .tvk", true},
     {"TwoExtensions", "/x/archive.tar.tvk", true},
     {"DriveLetter", "C:backup.tvk", true},
-    {"UpperCase", "/home/user/backup.TVK", false},
-    {"MixedCase", "backup.Tvk", false},
+    {"UpperCase", "/home/user/backup.TVK", true},
+    {"MixedCase", "backup.Tvk", true},
+    {"UpperCaseLongerExtension", "BACKUP.TVKX", false},
+    {"UpperCaseAnotherExtensionAfter", "BACKUP.TVK.BAK", false},
+    {"UpperCaseFolderHasTheExtension", "/DATA/OLD.TVK/BACKUP", false},
     {"AnotherExtensionAfter", "backup.tvk.bak", false},
     {"LongerExtension", "backup.tvkx", false},
     {"ShorterExtension", "backup.tv", false},
@@ -59,7 +62,7 @@ void PrintTo(const ArgumentCase& c, std::ostream* out) {
 class StartupTest : public FakeWindowTest, public ::testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(StartupTest, ListsOnlyAFirstArgumentThatIsAPackedFile) {
-  // pack.TVK is a real packed file, so only the extension's case keeps it out.
+  // pack.TVK is a packed file too: the extension's case does not count.
   fs::copy_file(five_, Path("pack.TVK"));
   WriteFile("notes.txt", "notes");
   for (const std::string& argument : GetParam().arguments)
@@ -69,7 +72,7 @@ TEST_P(StartupTest, ListsOnlyAFirstArgumentThatIsAPackedFile) {
   form.FormCreate();
 
   if (GetParam().lists_five)
-    ExpectState(five_, kFiveNames, "Count: 5", 5);
+    ExpectState(window.arguments.front(), kFiveNames, "Count: 5", 5);
   else
     ExpectState("", {}, "Count: 0", 0);
   EXPECT_EQ(form.ExePath(), window.executable);
@@ -79,8 +82,8 @@ TEST_P(StartupTest, ListsOnlyAFirstArgumentThatIsAPackedFile) {
 const ArgumentCase kArgumentCases[] = {
     {"NoArguments", {}, false},
     {"OrdinaryFile", {"notes.txt"}, false},
-    {"CapitalExtension", {"pack.TVK"}, false},
-    {"CapitalExtensionFullPath", {"@/pack.TVK"}, false},
+    {"CapitalExtension", {"pack.TVK"}, true},
+    {"CapitalExtensionFullPath", {"@/pack.TVK"}, true},
     {"PackedFile", {"@/five.tvk"}, true},
     {"TwoPackedFiles", {"@/five.tvk", "@/other.tvk"}, true},
     {"PackedFileAfterOrdinary", {"notes.txt", "@/five.tvk"}, false},

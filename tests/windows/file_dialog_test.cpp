@@ -27,6 +27,7 @@ using ui::win32::FileDialog;
 struct Input {
   std::string name;                          // typed into the file-name field
   std::optional<int> filter = std::nullopt;  // the filter chosen first, from 0
+  int answer = IDNO;  // to a question after OK; any but IDYES then cancels the dialog
 };
 
 // What the dialog showed, and what it asked after OK.
@@ -170,18 +171,24 @@ void Drive(const Input& input, Seen& seen) {
   ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
 
-  // Every box that comes up instead of the dialog's end is answered No, then
-  // the dialog is cancelled.
+  // Every box that comes up instead of the dialog's end is given the input's
+  // answer; unless that is Yes, the box is then closed and the dialog
+  // cancelled.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  HWND answered = nullptr;
   while (::IsWindow(dialog) && ::IsWindowVisible(dialog) &&
          std::chrono::steady_clock::now() < end) {
-    if (const HWND box = ShownDialog(dialog)) {
+    const HWND box = ShownDialog(dialog);
+    if (box && box != answered) {
+      answered = box;
       seen.questions.push_back(StaticTexts(box));
-      ::PostMessageA(box, WM_COMMAND, IDNO, 0);
-      ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
+      ::PostMessageA(box, WM_COMMAND, input.answer, 0);
+      if (input.answer != IDYES) {
+        ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -225,13 +232,30 @@ TEST_F(FileDialogTest, SaveKeepsAnotherExtensionAsTyped) {
   EXPECT_EQ(Run(save, {InFolder("backup.dat")}), Paths{InFolder("backup.dat")});
 }
 
-TEST_F(FileDialogTest, SaveChoosesAnExistingFileWithoutAQuestion) {
+// An existing file, which Create would replace, is chosen only once the user
+// has said yes to replacing it; No leaves the dialog open, here cancelled.
+TEST_F(FileDialogTest, SaveAsksBeforeChoosingAnExistingFile) {
   WriteFile("old.tvk", "old");
-  FileDialog save(FileDialog::Kind::kSave);
-  EXPECT_EQ(Run(save, {InFolder("old.tvk")}), Paths{InFolder("old.tvk")});
-  EXPECT_TRUE(seen_.questions.empty()) << seen_.questions.front();
-  // The dialog only names the file: it is replaced later, by the packing.
-  EXPECT_EQ(ReadFile("old.tvk"), "old");
+  const struct {
+    const char* typed;
+    int answer;
+    bool chosen;
+  } cases[] = {{"old.tvk", IDNO, false}, {"old.tvk", IDYES, true}, {"old", IDYES, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.answer == IDYES ? ", Yes" : ", No"));
+    FileDialog save(FileDialog::Kind::kSave);
+    const auto chosen = Run(save, {InFolder(c.typed), std::nullopt, c.answer});
+    if (c.chosen)
+      EXPECT_EQ(chosen, Paths{InFolder("old.tvk")});
+    else
+      EXPECT_EQ(chosen, std::nullopt);
+    ASSERT_EQ(seen_.questions.size(), 1u);
+    // The platform's words: Windows names the file, Wine does not.
+    EXPECT_NE(seen_.questions.front().find("replace"), std::string::npos)
+        << seen_.questions.front();
+    // The dialog only names the file: it is replaced later, by the packing.
+    EXPECT_EQ(ReadFile("old.tvk"), "old");
+  }
 }
 
 // The dialog gets the previous choice's full path; it opens in that folder
@@ -262,6 +286,14 @@ TEST_F(OpenDialogTest, OffersPackedFilesThenOthers) {
   EXPECT_FALSE(seen_.read_only_box);
   EXPECT_EQ(seen_.listed, std::vector<std::string>{"p.tvk"});
   EXPECT_TRUE(seen_.questions.empty());
+}
+
+// The packed files' filter lists ".tvk" in any case, as the window takes it.
+TEST_F(OpenDialogTest, PackedFilesFilterListsTvkInAnyCase) {
+  WriteFile("CAPS.TVK", "");
+  FileDialog open(FileDialog::Kind::kOpen);
+  EXPECT_EQ(Run(open, {InFolder("CAPS.TVK")}), Paths{InFolder("CAPS.TVK")});
+  EXPECT_EQ(seen_.listed, (std::vector<std::string>{"CAPS.TVK", "p.tvk"}));
 }
 
 TEST_F(OpenDialogTest, OthersListsAndTakesAnyFile) {

@@ -86,10 +86,9 @@ class QtDialogs final : public Dialogs {
     const bool save = request.kind == FileDialogRequest::Kind::kSave;
     QFileDialog dialog(owner);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    // Open takes one or more existing files; save takes any name and
-    // replaces an existing file without asking.
+    // Open takes one or more existing files; save takes any name, and asks
+    // before it names an existing file, which Create would replace.
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFiles);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, save);
     dialog.setNameFilters(request.filters);
     if (!request.filters.isEmpty()) dialog.selectNameFilter(request.filters.front());
     dialog.setDefaultSuffix(request.default_suffix);

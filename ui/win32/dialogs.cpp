@@ -94,7 +94,8 @@ bool FileDialog::Run(HWND owner, std::vector<std::string>& paths) {
   } else {
     dialog.lpstrFilter = kSaveFilter;
     dialog.lpstrDefExt = "tvk";
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    // Asks before it names an existing file, which Create would replace.
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT;
   }
   const BOOL accepted =
       kind_ == Kind::kOpen ? ::GetOpenFileNameA(&dialog) : ::GetSaveFileNameA(&dialog);

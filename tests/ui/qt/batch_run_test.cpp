@@ -34,6 +34,27 @@ TEST_F(BatchRunTest, SuccessShowsNothing) {
   EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
+// As a shell in photos/ hands them over: "./" paths name the packed file
+// after photos/, and one named in capitals, as Windows leaves it, is
+// unpacked into a folder of its name without ".TVK".
+TEST_F(BatchRunTest, PackFromRelativePathsAndExtractACapitalName) {
+  WriteFile(root_ / "photos/a.jpg", "abc");
+  WriteFile(root_ / "photos/b.jpg", "de");
+  const fs::path before = fs::current_path();
+  fs::current_path(root_ / "photos");
+  EXPECT_EQ(Run(StartCommand::kPack, {"./a.jpg", "./b.jpg"}), 0);
+  EXPECT_EQ(FolderContents(root_ / "photos"),
+            (Contents{{"a.jpg", "abc"},
+                      {"b.jpg", "de"},
+                      {"photos.tvk",
+                       tarvok::testing::PackedBytes({{"a.jpg", "abc"}, {"b.jpg", "de"}})}}));
+  fs::rename(root_ / "photos/photos.tvk", root_ / "photos/PHOTOS.TVK");
+  EXPECT_EQ(Run(StartCommand::kExtractHere, {"PHOTOS.TVK"}), 0);
+  EXPECT_EQ(FolderContents(root_ / "photos/PHOTOS"), (Contents{{"a.jpg", "abc"}, {"b.jpg", "de"}}));
+  fs::current_path(before);
+  EXPECT_TRUE(script_->errors.empty());
+}
+
 TEST_F(BatchRunTest, FailureShowsTheErrorBox) {
   const std::string damaged = tarvok::testing::PackedBytes({{"a", "1"}, {"b", "22"}});
   WriteFile(root_ / "p.tvk", damaged.substr(0, damaged.size() - 1));

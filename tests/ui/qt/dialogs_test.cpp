@@ -18,6 +18,8 @@
 namespace tarvok::ui::testing {
 namespace {
 
+using tarvok::testing::PackedBytes;
+
 class DialogsTest : public ScriptedWindowTest {
  protected:
   std::unique_ptr<Dialogs> dialogs_ = MakeQtDialogs();
@@ -36,19 +38,25 @@ FileDialogRequest SaveRequest(QString start_file = {}) {
 }
 
 // Types the name into the dialog's file-name field and accepts it as Enter
-// would, noting any question that comes up before the dialog closes.
-void TypeAndAccept(QFileDialog* dialog, const QString& name, bool* asked) {
+// would, noting any question that comes up before the dialog closes and
+// answering it with `answer` (Yes by default, so that the dialog closes and
+// a test that expects no question goes on to fail); `question`, when given,
+// gets its text.
+void TypeAndAccept(QFileDialog* dialog, const QString& name, bool* asked,
+                   QMessageBox::StandardButton answer = QMessageBox::Yes,
+                   QString* question_text = nullptr) {
   auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
   ASSERT_NE(field, nullptr);
   field->setText(name);
-  const auto question_watch = AnswerModal<QMessageBox>([asked](QMessageBox* question) {
-    *asked = true;
-    // Yes, so that the dialog closes and the test goes on to fail.
-    if (QAbstractButton* yes = question->button(QMessageBox::Yes))
-      yes->click();
-    else
-      question->accept();
-  });
+  const auto question_watch =
+      AnswerModal<QMessageBox>([asked, answer, question_text](QMessageBox* question) {
+        *asked = true;
+        if (question_text) *question_text = question->text();
+        if (QAbstractButton* button = question->button(answer))
+          button->click();
+        else
+          question->accept();
+      });
   QTest::keyClick(field, Qt::Key_Return);
 }
 
@@ -95,27 +103,48 @@ TEST_F(DialogsTest, FileDialogStartsWithTheFileChosenLast) {
   EXPECT_EQ(shown, QStringList({Q(root_ / "last.tvk")}));
 }
 
-TEST_F(DialogsTest, SaveDialogAddsTvkToANameWithoutExtensionAndAsksNoOverwriteQuestion) {
+// A new name is taken without a question; an existing file, which Create
+// would replace, only once the user has said yes to replacing it.
+TEST_F(DialogsTest, SaveDialogAddsTvkToANameWithoutExtensionAndAsksBeforeAnExistingFile) {
   WriteFile(root_ / "existing.tvk", "old");
   const struct {
     const char* typed;
-    const char* yielded;
+    const char* yielded;  // nullptr: the dialog stays open and is cancelled
+    bool asked;
+    QMessageBox::StandardButton answer;
   } cases[] = {
-      {"backup", "backup.tvk"},
-      {"backup.dat", "backup.dat"},
-      {"existing.tvk", "existing.tvk"},
+      {"backup", "backup.tvk", false, QMessageBox::Yes},
+      {"backup.dat", "backup.dat", false, QMessageBox::Yes},
+      {"existing.tvk", "existing.tvk", true, QMessageBox::Yes},
+      {"existing", "existing.tvk", true, QMessageBox::Yes},
+      {"existing.tvk", nullptr, true, QMessageBox::No},
   };
   for (const auto& c : cases) {
-    bool asked = false;
+    SCOPED_TRACE(std::string(c.typed) + (c.answer == QMessageBox::No ? ", answered No" : ""));
+    bool asked = false, open_after_no = false;
+    QString question;
     const auto watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
       EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
       EXPECT_EQ(dialog->nameFilters(), QStringList({"Tarvok packed file (*.tvk)"}));
       dialog->setDirectory(Q(root_));
-      TypeAndAccept(dialog, c.typed, &asked);
+      TypeAndAccept(dialog, c.typed, &asked, c.answer, &question);
+      if (dialog->isVisible()) {
+        open_after_no = true;
+        dialog->reject();
+      }
     });
-    EXPECT_EQ(dialogs_->RunFileDialog(nullptr, SaveRequest()), QStringList{Q(root_ / c.yielded)})
-        << c.typed;
-    EXPECT_FALSE(asked) << c.typed;
+    const std::optional<QStringList> chosen = dialogs_->RunFileDialog(nullptr, SaveRequest());
+    if (c.yielded)
+      EXPECT_EQ(chosen, QStringList{Q(root_ / c.yielded)});
+    else
+      EXPECT_EQ(chosen, std::nullopt);
+    EXPECT_EQ(open_after_no, c.yielded == nullptr);
+    EXPECT_EQ(asked, c.asked);
+    if (c.asked) {
+      EXPECT_TRUE(question.contains("existing.tvk")) << question.toStdString();
+    }
+    // The dialog only names the file: the packing replaces it later.
+    EXPECT_EQ(ReadFile(root_ / "existing.tvk"), "old");
   }
 }
 
@@ -157,6 +186,46 @@ TEST_F(DialogsTest, CreateThroughThePlatformDialogs) {
   EXPECT_EQ(message, "Completed!");
   EXPECT_TRUE(fs::exists(root_ / "target/backup.tvk"));
   EXPECT_EQ(fs::current_path(), root_ / "target");
+}
+
+// Create onto an existing packed file through the real save dialog: No keeps
+// the old file and packs nothing; Yes replaces it.
+TEST_F(DialogsTest, CreateAsksBeforeReplacingAnExistingPackedFile) {
+  WriteFile(root_ / "a.txt", "alpha");
+  const std::string old = PackedBytes({{"old.txt", "old"}});
+  WriteFile(root_ / "archive.tvk", old);
+  MainWindow window({{}, "/usr/bin/tarvok", {}}, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->setDirectory(Q(root_));
+    bool asked = false;
+    TypeAndAccept(dialog, "a.txt", &asked);
+  });
+  QTest::mouseClick(window.findChild<QPushButton*>("bt_open"), Qt::LeftButton);
+  ASSERT_EQ(window.LineCount(), 1);
+
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    const bool yes = answer == QMessageBox::Yes;
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    bool asked = false;
+    QString message;
+    std::unique_ptr<ModalAnswer> message_watch;
+    watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+      dialog->setDirectory(Q(root_));
+      TypeAndAccept(dialog, "archive", &asked, answer);
+      if (dialog->isVisible()) dialog->reject();
+      message_watch = AnswerModal<QDialog>([&](QDialog* shown) {
+        message = shown->findChild<QLabel*>("MessageText")->text();
+        QTest::keyClick(shown, Qt::Key_Return);
+      });
+    });
+    QTest::mouseClick(window.findChild<QPushButton*>("bt_create"), Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(message, yes ? "Completed!" : "");
+    EXPECT_TRUE(ReadFile(root_ / "archive.tvk") == (yes ? PackedBytes({{"a.txt", "alpha"}}) : old))
+        << "archive.tvk holds " << ReadFile(root_ / "archive.tvk").size() << " bytes";
+  }
 }
 
 // The names the dialog's file list shows.
@@ -218,6 +287,45 @@ TEST_F(DialogsTest, OthersFilterOpensAFileWithoutAnExtension) {
   EXPECT_EQ(window.Line(0), backup.string());
   EXPECT_EQ(window.findChild<QLabel*>("Label1")->text(), "Count: 1");
   EXPECT_EQ(fs::current_path(), root_ / "files");
+}
+
+// The packed files' filter lists ".tvk" in any case, and a packed file named
+// in capitals, chosen there, is shown.
+TEST_F(DialogsTest, OpenDialogListsAndOpensPackedFilesInAnyCase) {
+  fs::create_directories(root_ / "files");
+  WriteFile(root_ / "a.txt", "alpha");
+  MakePacked(root_ / "files/PHOTOS.TVK", {root_ / "a.txt"});
+  WriteFile(root_ / "files/old.tvk", "");
+  WriteFile(root_ / "files/notes.txt", "");
+  MainWindow window({{}, "/usr/bin/tarvok", {}}, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  QStringList shown;
+  const auto watch = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+    const auto close = qScopeGuard([dialog] {
+      if (dialog->isVisible()) dialog->reject();
+    });
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+    dialog->setDirectory(Q(root_ / "files"));
+    ASSERT_TRUE(loaded.wait());
+    const auto sorted = [dialog] {
+      QStringList names = ShownFiles(dialog);
+      names.sort();
+      return names;
+    };
+    (void)QTest::qWaitFor([&] { return sorted() == QStringList({"PHOTOS.TVK", "old.tvk"}); });
+    shown = sorted();
+    bool asked = false;
+    TypeAndAccept(dialog, "PHOTOS.TVK", &asked);
+  });
+  QTest::mouseClick(window.findChild<QPushButton*>("bt_open"), Qt::LeftButton);
+  EXPECT_EQ(shown, QStringList({"PHOTOS.TVK", "old.tvk"}));
+  ASSERT_EQ(window.LineCount(), 1);
+  EXPECT_EQ(window.Line(0), "a.txt");
+  EXPECT_EQ(window.findChild<QLabel*>("Label1")->text(), "Count: 1");
 }
 
 // Every way of answering the message dialog closes it.
