@@ -44,9 +44,10 @@ int main(int argc, char** argv) {
       return Print(std::string("tarvok (Tarvok) ") + TARVOK_PRODUCT_VERSION + ", file version " +
                    TARVOK_FILE_VERSION + "\n");
     if (!tarvok::ui::DisplayNamed(argc, argv)) {
-      std::fputs("tarvok: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
-                 "is set); tvk packs and unpacks at a terminal\n",
-                 stderr);
+      std::fputs(
+          "tarvok: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+          "is set); tvk packs and unpacks at a terminal\n",
+          stderr);
       return 1;
     }
   }
