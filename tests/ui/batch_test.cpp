@@ -250,7 +250,7 @@ TEST_F(BatchTest, ExtractHereNamesTheFileThatACauseIsAbout) {
   WriteFile(Path("p.tvk"), PackedBytes({{"..", "up"}}));
   EXPECT_EQ(LinesOf([&] { ExtractHere({"p.tvk"}); }),
             (std::vector<std::string>{"The packed file was not unpacked:",
-                                      "p.tvk: " + Path("p/..") +
+                                      "p.tvk: " + (scratch_ / "p" / "..").string() +
                                           ": The entry '..' names no file that can be unpacked."}));
   EXPECT_EQ(Here(), (Contents{{"p.tvk", PackedBytes({{"..", "up"}})}}));
 }
@@ -258,18 +258,25 @@ TEST_F(BatchTest, ExtractHereNamesTheFileThatACauseIsAbout) {
 TEST_F(BatchTest, PackLeavesOutWhatCannotBePackedAndPacksTheRest) {
   WriteFile(Path("a.txt"), "a");
   WriteFile(Path("b.txt"), "bb");
-  WriteFile(Path("back\\slash"), "c");
   scratch_.MakeFolder("folder");
+  std::vector<std::string> given = {Path("a.txt"), Path("folder"), Path("missing")};
+#ifndef _WIN32
+  // A name the format cannot hold; on Windows "\\" separates folders.
+  WriteFile(Path("back\\slash"), "c");
+  given.push_back(Path("back\\slash"));
+#endif
+  given.push_back(Path("b.txt"));
   const std::string folder_name = scratch_.path().filename().string();
-  const std::vector<std::string> lines = LinesOf([&] {
-    PackHere({Path("a.txt"), Path("folder"), Path("missing"), Path("back\\slash"), Path("b.txt")});
-  });
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0],
-            "3 of 5 files were not packed; the others are in " + Path(folder_name + ".tvk") + ":");
+  const std::vector<std::string> lines = LinesOf([&] { PackHere(given); });
+  ASSERT_EQ(lines.size(), given.size() - 1);
+  EXPECT_EQ(lines[0], std::to_string(given.size() - 2) + " of " + std::to_string(given.size()) +
+                          " files were not packed; the others are in " +
+                          Path(folder_name + ".tvk") + ":");
   EXPECT_EQ(lines[1], Path("folder") + ": Can't pack a folder: a packed file holds files only!");
   EXPECT_EQ(lines[2], Path("missing") + ": File not found.");
+#ifndef _WIN32
   EXPECT_EQ(lines[3].rfind(Path("back\\slash") + ": ", 0), 0u) << lines[3];
+#endif
   EXPECT_EQ(ReadFile(scratch_ / (folder_name + ".tvk")),
             PackedBytes({{"a.txt", "a"}, {"b.txt", "bb"}}));
 
