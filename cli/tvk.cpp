@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/entry_choice.h"
 #include "cli/failure_line.h"
 #include "cli/progress_line.h"
@@ -22,6 +23,10 @@
 #include "ui/main.h"
 
 namespace {
+
+using tvk::Arguments;
+using tvk::BadUsage;
+using tvk::Quoted;
 
 constexpr const char* kUsage =
     "usage: tvk create [--force] ARCHIVE FILE...\n"
@@ -46,80 +51,13 @@ constexpr const char* kUsage =
 // How an ARCHIVE of "-" is named in messages.
 constexpr const char* kStandardStream = "-";
 
-// Bad usage: what was wrong, in one line; tvk says it, points to the help
-// and exits 2.
-struct BadUsage {
-  std::string what;
-};
-
+// Bad usage: what was wrong, in one line, and where to look; exit code 2.
 int SayBadUsage(const std::string& what) {
   const std::string line =
       "tvk: " + tvk::ShownText(what) + "\nTry 'tvk --help' for more information.\n";
   std::fputs(line.c_str(), stderr);
   return 2;
 }
-
-std::string Quoted(const std::string& text) {
-  return "'" + text + "'";
-}
-
-// The arguments of one command: its options, which come before its
-// operands, then the operands. "--" ends the options.
-class Arguments {
- public:
-  Arguments(std::string command, std::vector<std::string> args)
-      : command_(std::move(command)), args_(std::move(args)) {}
-
-  // The next option, or nothing at the first operand.
-  std::optional<std::string> NextOption() {
-    if (next_ >= args_.size() || operands_started_) return std::nullopt;
-    const std::string& arg = args_[next_];
-    if (arg == "--") {
-      ++next_;
-      operands_started_ = true;
-      return std::nullopt;
-    }
-    if (arg.size() < 2 || arg[0] != '-') return std::nullopt;
-    ++next_;
-    const std::size_t equals = arg.find('=');
-    if (arg.starts_with("--") && equals != std::string::npos) {
-      value_ = arg.substr(equals + 1);
-      return arg.substr(0, equals);
-    }
-    return arg;
-  }
-
-  // The value of an option that takes one: after "=", or the next argument.
-  std::string ValueOf(const std::string& option, const char* what) {
-    if (value_) return *std::exchange(value_, std::nullopt);
-    if (next_ >= args_.size()) Fail("option " + Quoted(option) + " needs " + what);
-    return args_[next_++];
-  }
-
-  // An option given with "=" that takes no value, or one given twice.
-  void NoValue(const std::string& option) {
-    if (value_) Fail("option " + Quoted(option) + " takes no value");
-  }
-  void Once(bool& given, const std::string& option) {
-    if (given) Fail("option " + Quoted(option) + " given twice");
-    given = true;
-  }
-  [[noreturn]] void Unknown(const std::string& option) { Fail("unknown option " + Quoted(option)); }
-
-  std::vector<std::string> Operands() const {
-    return {args_.begin() + static_cast<std::ptrdiff_t>(next_), args_.end()};
-  }
-  bool options_ended() const { return operands_started_; }
-
-  [[noreturn]] void Fail(const std::string& what) const { throw BadUsage{command_ + ": " + what}; }
-
- private:
-  std::string command_;
-  std::vector<std::string> args_;
-  std::size_t next_ = 0;
-  bool operands_started_ = false;
-  std::optional<std::string> value_;
-};
 
 // Raises the failure of standard output, named "-" as the engine names its
 // streams, if anything written to it has failed to go out: the engine's
