@@ -10,6 +10,7 @@
 
 #include "engine/file_io.h"
 #include "tests/engine/support/pipe.h"
+#include "tests/support/damaged_files.h"
 #include "tests/support/scratch.h"
 
 namespace tarvok::testing {
@@ -47,6 +48,9 @@ TEST(CheckPackedFile, FindsTheFirstDamageAndBytesAfterTheLastEntry) {
        "Entry 1 'a.txt' is damaged: Read beyond end of file"},
       {"size text not a number", "\x02\x07\x07"s + "a.txt\\0" + "b.bin\\x",
        "Entry 2 'b.bin' is damaged: 'x' is not a valid integer value"},
+      // A header length that leaves no room for the size text.
+      {"empty size text", "\x01\x06"s + "a.txt\\",
+       "Entry 1 'a.txt' is damaged: '' is not a valid integer value"},
       {"negative size", "\x01\x08"s + "a.txt\\-1",
        "Entry 1 'a.txt' is damaged: Its size is negative: -1"},
       {"cut in the last data", kWhole.substr(0, kWhole.size() - 1),
@@ -99,6 +103,23 @@ TEST(CheckPackedFile, ReadsLargeDataThrough) {
               "5 bytes follow the last entry (2 'small'), which ends at byte " +
                   std::to_string(bytes.size()));
   });
+}
+
+// Every damaged file that a listing fails on fails the check too; one that
+// lists fails only for what follows its last entry.
+TEST(CheckPackedFile, FailsWhereverTheListingFails) {
+  ScratchFolder scratch;
+  const std::string path = (scratch / "p.tvk").string();
+  for (const Damage& damage : DamagedFiles()) {
+    SCOPED_TRACE(damage.name);
+    WriteFile(path, damage.packed);
+    const std::optional<std::string> failure = CheckFailure([&] { CheckPackedFile(path); });
+    if (damage.list_failure) {
+      EXPECT_TRUE(failure.has_value());
+    } else if (failure) {
+      EXPECT_NE(failure->find(" follow"), std::string::npos) << *failure;
+    }
+  }
 }
 
 TEST(CheckPackedFile, AMissingFileIsNotFound) {
