@@ -69,6 +69,18 @@ TEST_F(NoDisplay, TheWindowSaysSoInOneLineAndExitsOne) {
   EXPECT_EQ(FolderContents(scratch_.path()).size(), 1u);
 }
 
+// Bad usage needs no display either: one line, and where to look.
+TEST_F(NoDisplay, BadUsageSaysWhatWasWrong) {
+  for (const char* command : {"--extract-here", "--pack"}) {
+    const ProgramResult result = Run({command});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tarvok: --extract-here and --pack need one or more files\n"
+              "Try 'tarvok --help' for more information.\n");
+  }
+}
+
 #ifdef __linux__
 TEST_F(NoDisplay, HelpIntoAFullDiskFails) {
   const ProgramResult result =

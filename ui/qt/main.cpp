@@ -43,6 +43,13 @@ int main(int argc, char** argv) {
     if (early.version)
       return Print(std::string("tarvok (Tarvok) ") + TARVOK_PRODUCT_VERSION + ", file version " +
                    TARVOK_FILE_VERSION + "\n");
+    if (early.command != tarvok::ui::StartCommand::kWindow && early.files.empty()) {
+      std::fputs(
+          "tarvok: --extract-here and --pack need one or more files\n"
+          "Try 'tarvok --help' for more information.\n",
+          stderr);
+      return 2;
+    }
     if (!tarvok::ui::DisplayNamed(argc, argv)) {
       std::fputs(
           "tarvok: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
@@ -60,10 +67,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   tarvok::ui::StartOptions options = tarvok::ui::ParseStartOptions(arguments);
   if (options.command != tarvok::ui::StartCommand::kWindow) {
-    if (options.files.empty()) {
-      std::fputs("tarvok: --extract-here and --pack need one or more files\n", stderr);
-      return 2;
-    }
+    // Qt's own options taken out, nothing may be left.
+    if (options.files.empty()) return 2;
     const std::unique_ptr<tarvok::ui::Dialogs> dialogs = tarvok::ui::MakeQtDialogs();
     return tarvok::ui::RunBatchCommand(options, *dialogs);
   }
