@@ -42,45 +42,62 @@ bool InSet(std::string_view pattern, std::size_t at, unsigned char c, std::size_
   return found != negated;
 }
 
-bool Match(std::string_view pattern, std::size_t p, std::string_view name, std::size_t n) {
-  while (p < pattern.size()) {
-    const char token = pattern[p];
-    if (token == '*') {
-      while (p < pattern.size() && pattern[p] == '*') ++p;
-      if (p == pattern.size()) return true;
-      for (std::size_t from = n; from <= name.size(); ++from)
-        if (Match(pattern, p, name, from)) return true;
-      return false;
-    }
-    if (n == name.size()) return false;
-    if (token == '?') {
-      ++p;
-    } else if (token == '[') {
-      std::size_t end = 0;
-      const bool in = InSet(pattern, p + 1, static_cast<unsigned char>(name[n]), end);
-      if (end == std::string_view::npos) {
-        // No closing "]": a "[" of its own.
-        if (name[n] != '[') return false;
-        ++p;
-      } else {
-        if (!in) return false;
-        p = end;
-      }
-    } else {
-      char literal = token;
-      if (token == '\\' && p + 1 < pattern.size()) literal = pattern[++p];
-      if (name[n] != literal) return false;
-      ++p;
-    }
-    ++n;
+// Whether the one token at pattern[p] (not "*") matches the byte `c`; `next`
+// is the index after the token.
+bool TokenMatches(std::string_view pattern, std::size_t p, unsigned char c, std::size_t& next) {
+  const char token = pattern[p];
+  if (token == '?') {
+    next = p + 1;
+    return true;
   }
-  return n == name.size();
+  if (token == '[') {
+    std::size_t end = 0;
+    const bool in = InSet(pattern, p + 1, c, end);
+    if (end != std::string_view::npos) {
+      next = end;
+      return in;
+    }
+    // No closing "]": a "[" of its own.
+  }
+  char literal = token;
+  next = p + 1;
+  if (token == '\\' && p + 1 < pattern.size()) literal = pattern[next++];
+  return static_cast<unsigned char>(literal) == c;
+}
+
+// Goes back only to the last "*" met: what an earlier one took can always be
+// taken by the last one instead, so the match takes time in proportion to
+// the pattern's length times the name's, however many stars a pattern holds.
+bool Match(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t star = std::string_view::npos;  // the pattern after the last "*"
+  std::size_t star_n = 0;                     // where in the name it began
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      while (p < pattern.size() && pattern[p] == '*') ++p;
+      star = p;
+      star_n = n;
+      continue;
+    }
+    std::size_t next = 0;
+    if (p < pattern.size() && TokenMatches(pattern, p, static_cast<unsigned char>(name[n]), next)) {
+      p = next;
+      ++n;
+      continue;
+    }
+    if (star == std::string_view::npos) return false;
+    p = star;
+    n = ++star_n;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 }  // namespace
 
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
-  return Match(pattern, 0, name, 0);
+  return Match(pattern, name);
 }
 
 bool HasWildcards(std::string_view text) {

@@ -49,6 +49,18 @@ TEST(MatchesPattern, ShellStyleOverWholeNames) {
     EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
 
+// A name from a packed file may be long and a pattern may hold many stars:
+// either way the match ends, with the right answer.
+TEST(MatchesPattern, ManyStarsOverALongName) {
+  const std::string name(64 * 1024, 'a');
+  EXPECT_FALSE(MatchesPattern("*a*a*a*a*a*a*a*a*a*a*a*a*b", name));
+  EXPECT_TRUE(MatchesPattern("*a*a*a*a*a*a*a*a*a*a*a*a*a", name));
+  EXPECT_TRUE(MatchesPattern("a*?*[a]*\\a", name));
+  EXPECT_TRUE(MatchesPattern("*a*b*c", "xaybzc"));
+  EXPECT_FALSE(MatchesPattern("*a*b*c", "xaybzcd"));
+  EXPECT_TRUE(MatchesPattern("*ab", "aab"));
+}
+
 TEST(ChooseEntries, NamesFirstThenPositions) {
   const std::vector<std::string> names = {"a.txt", "3", "sub/b", "a.txt", "x*"};
   const struct {
