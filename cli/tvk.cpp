@@ -5,8 +5,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/arguments.h"
+#include "cli/entry_choice.h"
 #include "cli/failure_line.h"
 #include "cli/progress_line.h"
 #include "cli/shown_text.h"
@@ -16,33 +19,42 @@
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "engine/partial_file.h"
+#include "engine/verify.h"
+#include "ui/main.h"
 
 namespace {
 
+using tvk::Arguments;
+using tvk::BadUsage;
+using tvk::Quoted;
+
 constexpr const char* kUsage =
-    "usage: tvk create ARCHIVE FILE...       pack the FILEs, in this order, into ARCHIVE\n"
+    "usage: tvk create [--force] ARCHIVE FILE...\n"
+    "                                        pack the FILEs, in this order, into ARCHIVE; an\n"
+    "                                        existing ARCHIVE that is no packed file is kept\n"
+    "                                        unless --force is given\n"
     "       tvk list [-l] ARCHIVE            print every entry name, one per line; with -l,\n"
     "                                        each as its size in bytes, a blank and its name\n"
-    "       tvk extract [-C DIR] [-O] ARCHIVE [POS...]\n"
-    "                                        unpack all entries, or those at the 1-based\n"
-    "                                        positions, into DIR (default: the current folder);\n"
-    "                                        with -O, write their data to standard output\n"
+    "       tvk extract [-C DIR] [-O] [--wildcards] ARCHIVE [ENTRY...]\n"
+    "                                        unpack all entries, or those chosen by name or by\n"
+    "                                        1-based position (a name wins), into DIR (default:\n"
+    "                                        the current folder); with -O, write their data to\n"
+    "                                        standard output; with --wildcards, an ENTRY may be\n"
+    "                                        a pattern of names (*, ?, [...])\n"
+    "       tvk test ARCHIVE                 read every entry through; report the first damage\n"
+    "                                        and any bytes after the last entry\n"
     "       tvk --help | --version\n"
     "An ARCHIVE of - is standard input, or for create standard output; it is read or\n"
-    "written once, front to back, and positions are served in file order, each once.\n";
+    "written once, front to back, and entries are served in file order, each once.\n"
+    "Long forms: --directory=DIR (-C), --to-stdout (-O), --long (-l). '--' ends the options.\n";
 
 // How an ARCHIVE of "-" is named in messages.
 constexpr const char* kStandardStream = "-";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
-// A command that is none of tvk's: one line that names it, and where to look.
-int UnknownCommand(const std::string& command) {
-  const std::string line = "tvk: unknown command '" + tvk::ShownText(command) +
-                           "'\nTry 'tvk --help' for more information.\n";
+// Bad usage: what was wrong, in one line, and where to look; exit code 2.
+int SayBadUsage(const std::string& what) {
+  const std::string line =
+      "tvk: " + tvk::ShownText(what) + "\nTry 'tvk --help' for more information.\n";
   std::fputs(line.c_str(), stderr);
   return 2;
 }
@@ -95,92 +107,235 @@ class NamePrinter : public tarvok::ListingListener {
   std::string name_;
 };
 
-// A 1-based position: decimal digits only, 1 to 2^31 - 1.
-bool ParsePosition(const std::string& text, std::int32_t& position) {
-  if (text.empty() || text.size() > 10) return false;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
+// An existing ARCHIVE that create would replace must read as a packed file,
+// whole, to its last byte, or be empty: a file named by mistake (the packed
+// file's name left out, so that the first FILE takes its place) stays.
+// Checked by its layout, data sought past; a file that cannot be read is
+// left to the engine, whose failure says why.
+void CheckReplaceable(const std::string& archive) {
+  if (!tarvok::io::Exists(archive)) return;
+  try {
+    tarvok::io::File file = tarvok::io::File::OpenRead(archive);
+    const bool empty = file.Size() == 0;
+    file.Close();
+    if (empty) return;
+  } catch (const tarvok::EInOutError&) {
+    return;
   }
-  if (value < 1 || value > tarvok::kMaxEntrySize) return false;
-  position = static_cast<std::int32_t>(value);
-  return true;
+  try {
+    tarvok::CheckPackedFile(archive, {}, tarvok::DataCheck::kSeek);
+  } catch (const tarvok::ERefused&) {
+    throw tarvok::ERefused(
+        "It exists and is no packed file, so it is left as it is: --force replaces it", archive);
+  }
+}
+
+// A source that the engine cannot open because it is a folder is refused in
+// the window's words; any other failure stands.
+[[noreturn]] void RethrowWithFolders(const std::vector<std::string>& files) {
+  try {
+    throw;
+  } catch (const tarvok::EInOutError& failure) {
+    bool is_source = false;
+    for (const std::string& file : files) is_source = is_source || file == failure.path();
+    if (!is_source || failure.path().empty()) throw;
+    bool folder = false;
+    try {
+      tarvok::io::Folder::Open(failure.path());
+      folder = true;
+    } catch (const tarvok::Exception&) {
+    }
+    if (!folder) throw;
+    throw tarvok::ERefused(tarvok::ui::kFolderDropMessage, failure.path());
+  }
 }
 
 // Each command sets `about` to its ARCHIVE, which failures that name no file
 // of their own are about.
-int Create(const std::vector<std::string>& args, std::optional<std::string>& about) {
-  if (args.size() < 2) return Usage();
-  about = args[0];
-  const std::vector<std::string> files(args.begin() + 1, args.end());
-  tvk::ProgressLine progress;
-  if (args[0] != kStandardStream) {
-    tarvok::PackList(files, args[0], progress.monitor());
-    return 0;
+int Create(Arguments args, std::optional<std::string>& about) {
+  bool force = false;
+  while (const std::optional<std::string> option = args.NextOption()) {
+    if (*option == "--force") {
+      args.NoValue(*option);
+      args.Once(force, *option);
+    } else {
+      args.Unknown(*option);
+    }
   }
-  if (tvk::StandardOutputIsTerminal())
-    throw tarvok::ERefused(
-        "Standard output is a terminal: redirect it to a file or a pipe for the packed file",
-        kStandardStream);
-  tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
-  tarvok::PackList(files, sink, progress.monitor());
-  sink.Close();
+  const std::vector<std::string> operands = args.Operands();
+  if (operands.empty()) args.Fail("no ARCHIVE given");
+  if (operands.size() < 2) args.Fail("no FILE given to pack into " + Quoted(operands[0]));
+  about = operands[0];
+  const std::vector<std::string> files(operands.begin() + 1, operands.end());
+  tvk::ProgressLine progress;
+  try {
+    if (operands[0] != kStandardStream) {
+      if (!force) CheckReplaceable(operands[0]);
+      tarvok::PackList(files, operands[0], progress.monitor());
+      return 0;
+    }
+    if (tvk::StandardOutputIsTerminal())
+      throw tarvok::ERefused(
+          "Standard output is a terminal: redirect it to a file or a pipe for the packed file",
+          kStandardStream);
+    tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
+    tarvok::PackList(files, sink, progress.monitor());
+    sink.Close();
+  } catch (const tarvok::EInOutError&) {
+    RethrowWithFolders(files);
+  }
   return 0;
 }
 
-int List(std::vector<std::string> args, std::optional<std::string>& about) {
-  const bool sizes = !args.empty() && args[0] == "-l";
-  if (sizes) args.erase(args.begin());
-  if (args.size() != 1) return Usage();
-  about = args[0];
+// The one ARCHIVE of a command that takes nothing else.
+std::string OnlyArchive(const Arguments& args) {
+  const std::vector<std::string> operands = args.Operands();
+  if (operands.empty()) args.Fail("no ARCHIVE given");
+  if (operands.size() > 1)
+    args.Fail("one ARCHIVE only, but " + Quoted(operands[1]) + " follows " + Quoted(operands[0]));
+  return operands[0];
+}
+
+int List(Arguments args, std::optional<std::string>& about) {
+  bool sizes = false;
+  while (const std::optional<std::string> option = args.NextOption()) {
+    if (*option == "-l" || *option == "--long") {
+      args.NoValue(*option);
+      args.Once(sizes, *option);
+    } else {
+      args.Unknown(*option);
+    }
+  }
+  const std::string archive = OnlyArchive(args);
+  about = archive;
   NamePrinter printer(sizes);
-  if (std::optional<tarvok::io::File> source = StreamOf(args[0])) {
+  if (std::optional<tarvok::io::File> source = StreamOf(archive)) {
     tarvok::ListPackedFile(*source, printer);
     source->Close();
   } else {
-    tarvok::ListPackedFile(args[0], printer);
+    tarvok::ListPackedFile(archive, printer);
   }
   FlushStandardOutput();
   return 0;
 }
 
-int Extract(std::vector<std::string> args, std::optional<std::string>& about) {
-  bool into_folder = false;
-  bool to_output = false;
-  std::string folder;
-  while (!args.empty()) {
-    if (args[0] == "-C" && !into_folder) {
-      if (args.size() < 2) return Usage();
-      into_folder = true;
-      folder = args[1];
-      args.erase(args.begin(), args.begin() + 2);
-    } else if (args[0] == "-O" && !to_output) {
-      to_output = true;
-      args.erase(args.begin());
-    } else {
-      break;
-    }
-  }
-  if (args.empty()) return Usage();
-  std::vector<std::int32_t> positions;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    std::int32_t position = 0;
-    if (!ParsePosition(args[i], position)) return Usage();
-    positions.push_back(position);
-  }
-  const std::string& archive = args[0];
+int Test(Arguments args, std::optional<std::string>& about) {
+  while (const std::optional<std::string> option = args.NextOption()) args.Unknown(*option);
+  const std::string archive = OnlyArchive(args);
   about = archive;
+  tvk::ProgressLine progress;
+  if (std::optional<tarvok::io::File> source = StreamOf(archive)) {
+    tarvok::CheckPackedFile(*source, progress.monitor());
+    source->Close();
+  } else {
+    tarvok::CheckPackedFile(archive, progress.monitor());
+  }
+  return 0;
+}
+
+// The entry names of a packed file, as far as it lists.
+class NameCollector : public tarvok::ListingListener {
+ public:
+  void ReportEntryCount(std::uint8_t) override {}
+  void ReportEntryName(const std::string& name) override { names.push_back(name); }
+  void ReportListingFinished(std::uint8_t) override {}
+  std::vector<std::string> names;
+};
+
+// The positions that the ENTRY arguments choose in the packed file at
+// `archive`, found by listing it first. A listing that fails part-way still
+// serves the names before the damage; if they do not serve, its failure is
+// the one that counts. For a stream, which is read only once, each argument
+// must be a position.
+std::vector<std::int32_t> ChosenPositions(const Arguments& args,
+                                          const std::vector<std::string>& entries,
+                                          const std::string& archive, bool stream, bool wildcards) {
+  std::vector<std::string> names;
+  std::exception_ptr listing_failure;
+  if (!stream) {
+    NameCollector collector;
+    try {
+      tarvok::ListPackedFile(archive, collector);
+    } catch (const tarvok::Exception&) {
+      listing_failure = std::current_exception();
+    }
+    names = std::move(collector.names);
+  } else {
+    for (const std::string& entry : entries)
+      if (!tvk::IsAllDigits(entry))
+        throw tarvok::ERefused(
+            "Entries are chosen by name in a packed file on a disk only; "
+            "from a stream, by position: " +
+                Quoted(entry),
+            archive);
+  }
+  const tvk::EntryChoice choice = tvk::ChooseEntries(entries, names, wildcards);
+  if (choice.all_matched) return choice.positions;
+  if (listing_failure) std::rethrow_exception(listing_failure);
+  if (choice.unmatched_is_position)
+    args.Fail(Quoted(choice.unmatched) +
+              " names no entry and is no position: positions count from 1 to 2147483647");
+  if (wildcards && tvk::HasWildcards(choice.unmatched))
+    throw tarvok::ERefused("No entry matches " + Quoted(choice.unmatched), archive);
+  throw tarvok::ERefused("There is no entry named " + Quoted(choice.unmatched), archive);
+}
+
+// A -C folder that cannot be used is named as what it is: missing, or a file.
+void CheckOutputFolder(const std::string& folder) {
   // The engine takes an empty folder for the current one; a folder named ""
   // is none, as for the system.
-  if (into_folder && folder.empty()) throw tarvok::EInOutError("Invalid filename", 0, folder);
-  // -C with -O makes no file, but its folder must be one all the same.
-  if (into_folder && to_output) tarvok::io::Folder::Open(folder);
+  if (folder.empty()) throw tarvok::EInOutError("Invalid filename", 0, folder);
+  try {
+    tarvok::io::Folder::Open(folder);
+  } catch (const tarvok::EInOutError& failure) {
+    if (failure.message() != "Invalid filename") throw;
+    if (tarvok::io::Exists(folder))
+      throw tarvok::ERefused("Not a folder: -C names the folder to unpack into", folder);
+    throw tarvok::ERefused("No such folder: -C names the folder to unpack into", folder);
+  }
+}
+
+int Extract(Arguments args, std::optional<std::string>& about) {
+  bool into_folder = false;
+  bool to_output = false;
+  bool wildcards = false;
+  std::string folder;
+  while (const std::optional<std::string> option = args.NextOption()) {
+    if (*option == "-C" || *option == "--directory") {
+      args.Once(into_folder, *option);
+      folder = args.ValueOf(*option, "a folder");
+    } else if (*option == "-O" || *option == "--to-stdout") {
+      args.NoValue(*option);
+      args.Once(to_output, *option);
+    } else if (*option == "--wildcards") {
+      args.NoValue(*option);
+      args.Once(wildcards, *option);
+    } else {
+      args.Unknown(*option);
+    }
+  }
+  const std::vector<std::string> operands = args.Operands();
+  if (operands.empty()) args.Fail("no ARCHIVE given");
+  const std::string& archive = operands[0];
+  const std::vector<std::string> entries(operands.begin() + 1, operands.end());
+  // An option after ARCHIVE is a slip, not an entry name; a name that
+  // begins with "-" comes after "--".
+  if (!args.options_ended())
+    for (const std::string& entry : entries)
+      if (entry.size() > 1 && entry[0] == '-')
+        args.Fail(Quoted(entry) +
+                  " follows ARCHIVE: options go before it, and '--' before "
+                  "an entry name that begins with '-'");
+  about = archive;
+  if (into_folder) CheckOutputFolder(folder);
+  std::optional<tarvok::io::File> input = StreamOf(archive);
+  std::vector<std::int32_t> positions;
+  if (!entries.empty())
+    positions = ChosenPositions(args, entries, archive, input.has_value(), wildcards);
   // Positions past the entry count are refused once the count is read,
   // before anything is written.
   constexpr tarvok::PastCount kPastCount = tarvok::PastCount::kRefuse;
   tvk::ProgressLine progress;
-  std::optional<tarvok::io::File> input = StreamOf(archive);
   if (to_output) {
     tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
     if (input)
@@ -205,7 +360,7 @@ int Extract(std::vector<std::string> args, std::optional<std::string>& about) {
 
 int Run(int argc, char** argv, std::optional<std::string>& about) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return Usage();
+  if (args.empty()) return SayBadUsage("no command given");
   const std::string command = args[0];
   args.erase(args.begin());
   if (command == "--help" || command == "-h") {
@@ -218,10 +373,15 @@ int Run(int argc, char** argv, std::optional<std::string>& about) {
     FlushStandardOutput();
     return 0;
   }
-  if (command == "create") return Create(args, about);
-  if (command == "list") return List(args, about);
-  if (command == "extract") return Extract(args, about);
-  return UnknownCommand(command);
+  try {
+    if (command == "create") return Create(Arguments(command, args), about);
+    if (command == "list") return List(Arguments(command, args), about);
+    if (command == "extract") return Extract(Arguments(command, args), about);
+    if (command == "test") return Test(Arguments(command, args), about);
+  } catch (const BadUsage& usage) {
+    return SayBadUsage(usage.what);
+  }
+  return SayBadUsage("unknown command " + Quoted(command));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "ui/batch.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "engine/path_rules.h"
 #include "ui/batch_files.h"
+#include "ui/failure_message.h"
 #include "ui/main.h"
 
 namespace tarvok::ui {
@@ -90,6 +93,10 @@ StartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
       options.command = StartCommand::kExtractHere;
     } else if (argument == "--pack") {
       options.command = StartCommand::kPack;
+    } else if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
     } else {
       break;
     }
@@ -135,24 +142,108 @@ std::string PackTargetStem(const std::vector<std::string>& paths) {
   return name.empty() ? "packed" : name;
 }
 
+namespace {
+
+// "FILE: cause." for one failed file, with the file that the cause names
+// where that is another.
+std::string FailureLineOf(const BatchFailure& failure) {
+  const std::optional<FailureMessage> message = FailureMessageOf(failure.cause);
+  if (!message) return {};
+  std::string line = failure.file + ": ";
+  if (message->path && *message->path != failure.file)
+    line += (message->path->empty() ? "''" : *message->path) + ": ";
+  return line + ErrorBoxText(message->text);
+}
+
+// The heading and the files' lines in one text, for a view that shows the
+// failure as one line.
+std::string OneText(const std::string& heading, const std::vector<BatchFailure>& failures) {
+  std::string text = heading;
+  for (const BatchFailure& failure : failures) text += " " + FailureLineOf(failure);
+  return text;
+}
+
+}  // namespace
+
+EBatchFailed::EBatchFailed(std::string heading, std::vector<BatchFailure> failures)
+    : Exception(OneText(heading, failures)),
+      heading_(std::move(heading)),
+      failures_(std::move(failures)) {}
+
+std::vector<std::string> BatchFailureLines(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EBatchFailed& batch) {
+    std::vector<std::string> lines = {batch.heading()};
+    for (const BatchFailure& each : batch.failures())
+      if (std::string line = FailureLineOf(each); !line.empty()) lines.push_back(std::move(line));
+    return lines;
+  } catch (...) {
+    const std::optional<FailureMessage> message = FailureMessageOf(std::current_exception());
+    if (!message) return {};
+    return {ErrorBoxText(message->text)};
+  }
+}
+
 void ExtractHere(const std::vector<std::string>& packed_paths, const JobMonitor& monitor) {
-  for (const std::string& packed_path : packed_paths) ExtractOneHere(packed_path, monitor);
+  std::vector<BatchFailure> failures;
+  for (const std::string& packed_path : packed_paths) {
+    try {
+      ExtractOneHere(packed_path, monitor);
+    } catch (const EAbort&) {
+      if (failures.empty()) throw;
+      break;
+    } catch (...) {
+      failures.push_back({packed_path, std::current_exception()});
+    }
+  }
+  if (failures.empty()) return;
+  const std::string heading = failures.size() == 1 && packed_paths.size() == 1
+                                  ? "The packed file was not unpacked:"
+                                  : std::to_string(failures.size()) + " of " +
+                                        std::to_string(packed_paths.size()) +
+                                        " packed files were not unpacked:";
+  throw EBatchFailed(heading, std::move(failures));
 }
 
 std::string PackHere(const std::vector<std::string>& paths, const JobMonitor& monitor) {
   if (paths.size() > static_cast<std::size_t>(kMaxEntries)) throw ERefused(kTooManyLinesMessage);
-  for (const std::string& path : paths)
-    if (batch_files::IsFolder(path)) throw ERefused(kFolderRefusedMessage + path, path);
   if (paths.empty()) throw ERefused("Can't create packed file from nothing!");
-  const std::string folder = FolderPartOf(batch_files::Absolute(paths.front()));
-  // The name is taken at once, so that nothing else gets it meanwhile; the
-  // engine then replaces that empty file whole, or leaves it to be removed.
-  const std::string target =
-      MakeUnderFreeName(folder, PackTargetStem(paths), kPackedSuffix, batch_files::MakeNewFile);
-  MadeUntilDone made(target);
-  PackList(paths, target, monitor);
-  made.Done();
-  return target;
+  // Each file is measured as the packing would measure it alone.
+  std::vector<std::string> packable;
+  std::vector<BatchFailure> failures;
+  for (const std::string& path : paths) {
+    try {
+      if (batch_files::IsFolder(path)) throw ERefused(kFolderRefusedMessage, path);
+      PackJob alone;
+      CollectEntryNames({path}, alone);
+      CollectSourcePaths({path}, alone);
+      MeasureSourceSizes(alone);
+      ComputeHeaderLengths(alone);
+      packable.push_back(path);
+    } catch (const EAbort&) {
+      throw;
+    } catch (...) {
+      failures.push_back({path, std::current_exception()});
+    }
+  }
+  std::string target;
+  if (!packable.empty()) {
+    const std::string folder = FolderPartOf(batch_files::Absolute(packable.front()));
+    // The name is taken at once, so that nothing else gets it meanwhile; the
+    // engine then replaces that empty file whole, or leaves it to be removed.
+    target = MakeUnderFreeName(folder, PackTargetStem(packable), kPackedSuffix,
+                               batch_files::MakeNewFile);
+    MadeUntilDone made(target);
+    PackList(packable, target, monitor);
+    made.Done();
+  }
+  if (failures.empty()) return target;
+  std::string heading = std::to_string(failures.size()) + " of " + std::to_string(paths.size()) +
+                        (paths.size() == 1 ? " file was" : " files were") + " not packed";
+  heading +=
+      target.empty() ? ", so no packed file was made:" : "; the others are in " + target + ":";
+  throw EBatchFailed(heading, std::move(failures));
 }
 
 }  // namespace tarvok::ui

@@ -5,6 +5,7 @@
 // toolkit: a view runs them as a Job with its progress dialog and error box.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,14 +19,28 @@ namespace tarvok::ui {
 //                            of opening a packed file)
 //   --extract-here FILE...   the batch command Extract here
 //   --pack FILE...           the batch command Pack
+//   --help, -h; --version    print the usage or the version, and nothing else
 // "--" ends the options. Any other argument is a file.
 enum class StartCommand { kWindow, kExtractHere, kPack };
 struct StartOptions {
   StartCommand command = StartCommand::kWindow;
   bool beside = false;
+  bool help = false;
+  bool version = false;
   std::vector<std::string> files;
 };
 StartOptions ParseStartOptions(const std::vector<std::string>& arguments);
+
+// What `tarvok --help` prints.
+inline constexpr const char* kStartUsage =
+    "usage: tarvok [FILE]                    open the window; a packed FILE is listed in it\n"
+    "       tarvok --beside FILE             the same, working in the folder of FILE\n"
+    "       tarvok --extract-here FILE.tvk...\n"
+    "                                        unpack each packed file beside it\n"
+    "       tarvok --pack FILE...            pack the files into a new packed file beside\n"
+    "                                        the first\n"
+    "       tarvok --help | --version\n"
+    "'--' ends the options. The window needs a display; tvk works at a terminal without one.\n";
 
 // "stem" + suffix when `taken` says it is free, else the first free of
 // "stem (2)" + suffix, "stem (3)" + suffix, ...
@@ -46,20 +61,50 @@ std::string ExtractFolderStem(const std::string& packed_path);
 // "../a", "sub/./a").
 std::string PackTargetStem(const std::vector<std::string>& paths);
 
-// Refusal of Pack for a folder among its files.
+// Refusal of Pack for a folder among its files: the window's words.
 inline constexpr const char* kFolderRefusedMessage =
-    "Can't pack a folder, a packed file holds files only: ";
+    "Can't pack a folder: a packed file holds files only!";
+
+// One file of a batch command that failed, and why.
+struct BatchFailure {
+  std::string file;
+  std::exception_ptr cause;
+};
+
+// A batch command that went on past the files that failed: each is named
+// with its cause. The others were done as if they had been given alone.
+class EBatchFailed : public Exception {
+ public:
+  EBatchFailed(std::string heading, std::vector<BatchFailure> failures);
+  const std::string& heading() const { return heading_; }
+  const std::vector<BatchFailure>& failures() const { return failures_; }
+
+ private:
+  std::string heading_;
+  std::vector<BatchFailure> failures_;
+};
+
+// The error box's lines for a failure of a batch command, not yet made
+// printable: for EBatchFailed its heading, then one line per failed file,
+// "FILE: cause." (with the file that the cause names, where that is another);
+// for any other failure its one text. None for EAbort, the silent failure.
+std::vector<std::string> BatchFailureLines(std::exception_ptr failure);
 
 // Extract here, for each packed file in turn: a packed file of one entry
 // whose output name is free beside it is unpacked beside it; any other into a
-// new folder beside it named by ExtractFolderStem and FreeName. Stops at the
-// first failure; what that packed file had begun is removed.
+// new folder beside it named by ExtractFolderStem and FreeName. A packed file
+// that fails leaves nothing of its own behind and the next is done all the
+// same; at the end EBatchFailed names each that failed. A cancel stops the
+// work at once: EAbort, or EBatchFailed with the failures before it.
 void ExtractHere(const std::vector<std::string>& packed_paths, const JobMonitor& monitor = {});
 
 // Pack: the files, in the order given, into a new packed file beside the
 // first, named by PackTargetStem and FreeName plus ".tvk". More than 255
-// files, or a folder among them, are refused before anything is written.
-// Returns the packed file's path.
+// files are refused before anything is written. A file that cannot be packed
+// (a folder, a file that cannot be opened or measured, a name the format
+// cannot hold) is left out and the others are packed as if given alone; then
+// EBatchFailed names each left out, after the packed file was made. Returns
+// the packed file's path, empty when no file could be packed.
 std::string PackHere(const std::vector<std::string>& paths, const JobMonitor& monitor = {});
 
 }  // namespace tarvok::ui

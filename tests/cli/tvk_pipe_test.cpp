@@ -435,5 +435,33 @@ TEST_F(SlowPipe, ProgressNeverGoesIntoAFileOrAPipe) {
   EXPECT_EQ(ReadFile("d/big.bin"), big);
 }
 
+// A stream is read once: its entries are chosen by position only, and tvk
+// test reads it through to its end as it reads a file.
+TEST_F(TvkPipes, StreamsTakePositionsAndAreTestedWhole) {
+  WriteSources();
+  ProgramResult result = Shell("tvk create - a b | tvk extract -O - 1");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "abc");
+  result = Shell("tvk create - a b | tvk extract -O - a");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "tvk: -: Entries are chosen by name in a packed file on a disk only; from a stream, "
+            "by position: 'a'\n");
+
+  result = Shell("tvk create - a b | tvk test -");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  const std::string packed_size =
+      std::to_string(PackedBytes({{"a", "abc"}, {"b", ReadFile("b")}}).size());
+  result = Shell("{ tvk create - a b; printf xyz; } | tvk test -");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "tvk: -: 3 bytes follow the last entry (2 'b'), which ends at byte " +
+                            packed_size + ".\n");
+  result = Shell("tvk create - a b | head -c 100 | tvk test -");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "tvk: -: Entry 2 'b' is damaged: Read beyond end of file.\n");
+}
+
 }  // namespace
 }  // namespace tarvok::testing

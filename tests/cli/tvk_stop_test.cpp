@@ -27,6 +27,9 @@
 namespace tarvok::testing {
 namespace {
 
+// A packed file that create may replace: it stays as it was.
+const std::string kOldPacked = PackedBytes({{"old", "old content"}});
+
 using Files = std::map<std::string, std::string>;
 
 // The largest entry the format holds; sparse, so that it costs no disk.
@@ -118,7 +121,7 @@ class TvkStop : public InScratchFolder, public ::testing::WithParamInterface<Sto
  protected:
   void SetUp() override {
     WriteFile("a.txt", "abc");
-    WriteFile("old.tvk", "old content");
+    WriteFile("old.tvk", kOldPacked);
     MakeSparse("huge.bin", kHugeSize);
     // The same data as an entry of a packed file, after a small one.
     const std::string huge_header = "huge\\" + std::to_string(kHugeSize);
@@ -177,7 +180,7 @@ TEST_P(TvkStop, CreateLeavesNoTemporaryFile) {
     SCOPED_TRACE(target);
     RunAndStop({"create", target, "a.txt", "huge.bin"}, sources);
     EXPECT_EQ(Listing(scratch_.path()), before_);
-    EXPECT_EQ(ReadFile("old.tvk"), "old content");
+    EXPECT_EQ(ReadFile("old.tvk"), kOldPacked);
   }
 }
 
@@ -208,7 +211,7 @@ class TvkSizeLimit : public InScratchFolder {};
 // stores fewer bytes than asked.
 TEST_F(TvkSizeLimit, FailsNamingTheTargetAndLeavesItAsItWas) {
   WriteFile("big.bin", PatternBytes(100000, 9));
-  WriteFile("old.tvk", "old content");
+  WriteFile("old.tvk", kOldPacked);
   const auto before = FolderContents(scratch_.path());
   for (const char* target : {"old.tvk", "new.tvk"}) {
     SCOPED_TRACE(target);

@@ -129,9 +129,10 @@ class Tvk : public InScratchFolder {
 TEST_F(Tvk, HelpAndVersion) {
   const ProgramResult help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.out.rfind("usage: tvk create ARCHIVE FILE...", 0), 0u) << help.out;
-  for (const char* form : {"tvk list [-l] ARCHIVE", "tvk extract [-C DIR] [-O] ARCHIVE [POS...]",
-                           "tvk --help | --version"})
+  EXPECT_EQ(help.out.rfind("usage: tvk create [--force] ARCHIVE FILE...", 0), 0u) << help.out;
+  for (const char* form :
+       {"tvk list [-l] ARCHIVE", "tvk extract [-C DIR] [-O] [--wildcards] ARCHIVE [ENTRY...]",
+        "tvk test ARCHIVE", "tvk --help | --version"})
     EXPECT_NE(help.out.find(form), std::string::npos) << form;
   EXPECT_EQ(help.err, "");
 
@@ -141,42 +142,56 @@ TEST_F(Tvk, HelpAndVersion) {
   EXPECT_EQ(version.err, "");
 }
 
-TEST_F(Tvk, BadUsagePrintsTheUsageAndExitsTwo) {
+// Bad usage says in one line what was wrong, points to the help and exits
+// 2, before anything is written.
+TEST_F(Tvk, BadUsageSaysWhatWasWrongInOneLine) {
   WriteFile("p.tvk", kExampleBytes);
-  const std::string usage = Usage();
-  ASSERT_FALSE(usage.empty());
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"create"},
-      {"create", "x.tvk"},
-      {"list"},
-      {"list", "p.tvk", "more"},
-      {"extract"},
-      {"extract", "-C"},
-      {"extract", "-C", "dir"},
-      {"extract", "p.tvk", "0"},
-      {"extract", "p.tvk", "-1"},
-      {"extract", "p.tvk", "+1"},
-      {"extract", "p.tvk", "1x"},
-      {"extract", "p.tvk", ""},
-      {"extract", "p.tvk", "2147483648"},
-      {"extract", "p.tvk", "1", "two"},
-      {"extract", "p.tvk", "-C", "dir"},
-      {"list", "-l"},
-      {"list", "-l", "p.tvk", "more"},
-      {"list", "p.tvk", "-l"},
-      {"extract", "-O"},
-      {"extract", "-O", "-O", "p.tvk"},
-      {"extract", "-C", "dir", "-C", "dir", "p.tvk"},
-      {"extract", "p.tvk", "-O"},
+  const std::string kAfterArchive =
+      " follows ARCHIVE: options go before it, and '--' before an entry name that begins with "
+      "'-'";
+  const std::string kNoPosition =
+      " names no entry and is no position: positions count from 1 to 2147483647";
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } kCases[] = {
+      {{}, "no command given"},
+      {{"create"}, "create: no ARCHIVE given"},
+      {{"create", "--force"}, "create: no ARCHIVE given"},
+      {{"create", "x.tvk"}, "create: no FILE given to pack into 'x.tvk'"},
+      {{"create", "--force=yes", "x.tvk", "p.tvk"}, "create: option '--force' takes no value"},
+      {{"create", "-f", "x.tvk", "p.tvk"}, "create: unknown option '-f'"},
+      {{"list"}, "list: no ARCHIVE given"},
+      {{"list", "p.tvk", "more"}, "list: one ARCHIVE only, but 'more' follows 'p.tvk'"},
+      {{"list", "-l"}, "list: no ARCHIVE given"},
+      {{"list", "-l", "p.tvk", "more"}, "list: one ARCHIVE only, but 'more' follows 'p.tvk'"},
+      {{"list", "p.tvk", "-l"}, "list: one ARCHIVE only, but '-l' follows 'p.tvk'"},
+      {{"list", "-l", "-l", "p.tvk"}, "list: option '-l' given twice"},
+      {{"extract"}, "extract: no ARCHIVE given"},
+      {{"extract", "-C"}, "extract: option '-C' needs a folder"},
+      {{"extract", "--directory"}, "extract: option '--directory' needs a folder"},
+      {{"extract", "-C", "dir"}, "extract: no ARCHIVE given"},
+      {{"extract", "p.tvk", "0"}, "extract: '0'" + kNoPosition},
+      {{"extract", "p.tvk", "2147483648"}, "extract: '2147483648'" + kNoPosition},
+      {{"extract", "p.tvk", "-1"}, "extract: '-1'" + kAfterArchive},
+      {{"extract", "p.tvk", "-C", "dir"}, "extract: '-C'" + kAfterArchive},
+      {{"extract", "p.tvk", "-O"}, "extract: '-O'" + kAfterArchive},
+      {{"extract", "-O"}, "extract: no ARCHIVE given"},
+      {{"extract", "-O", "-O", "p.tvk"}, "extract: option '-O' given twice"},
+      {{"extract", "-C", "dir", "-C", "dir", "p.tvk"}, "extract: option '-C' given twice"},
+      {{"extract", "-x", "p.tvk"}, "extract: unknown option '-x'"},
+      {{"extract", "--wildcards=1", "p.tvk"}, "extract: option '--wildcards' takes no value"},
+      {{"test"}, "test: no ARCHIVE given"},
+      {{"test", "p.tvk", "q.tvk"}, "test: one ARCHIVE only, but 'q.tvk' follows 'p.tvk'"},
+      {{"test", "-l", "p.tvk"}, "test: unknown option '-l'"},
+      {{"extract", "p.tvk", "-\x1B"}, "extract: '-\\x1B'" + kAfterArchive},
   };
-  for (const auto& args : cases) {
-    std::string shown;
-    for (const auto& arg : args) shown += " '" + arg + "'";
-    const ProgramResult result = Run(args);
-    EXPECT_EQ(result.exit_code, 2) << shown;
-    EXPECT_EQ(result.out, "") << shown;
-    EXPECT_EQ(result.err, usage) << shown;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const ProgramResult result = Run(c.args);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tvk: " + c.line + "\nTry 'tvk --help' for more information.\n");
   }
   EXPECT_EQ(FolderContents(scratch_.path()), (Files{{"p.tvk", kExampleBytes}}));
 }
@@ -360,9 +375,11 @@ TEST_F(Tvk, FailuresNameThePathAndEndWithTheFullStopRule) {
   ExpectFailure(Run({"list", "missing.tvk"}), "tvk: missing.tvk: File not found.");
   ExpectFailure(Run({"list", "no/folder/p.tvk"}), "tvk: no/folder/p.tvk: Invalid filename.");
   ExpectFailure(Run({"create", "x.tvk", "a.txt", "gone"}), "tvk: gone: File not found.");
-  ExpectFailure(Run({"create", "x.tvk", "a.txt", "."}), "tvk: .: " + kFolderAsFileLine);
+  // A folder, in the window's words.
+  ExpectFailure(Run({"create", "x.tvk", "a.txt", "."}),
+                "tvk: .: Can't pack a folder: a packed file holds files only!");
   // One ending in a quote keeps its end.
-  ExpectFailure(Run({"create", "a.txt", "a.txt"}),
+  ExpectFailure(Run({"create", "--force", "a.txt", "a.txt"}),
                 "tvk: a.txt: The packed file cannot be one of the files packed into it: 'a.txt'");
   // A failure that names no file of its own names the packed file.
   const std::vector<std::string> too_many(257, "a.txt");
@@ -449,15 +466,16 @@ TEST_F(Tvk, ExtractRefusesNamesThatNameNoFileOrThePackedFile) {
 TEST_F(Tvk, ExtractIntoAFolderThatCannotBeUsed) {
   WriteFile("p.tvk", kExampleBytes);
   WriteFile("file", "");
-  ExpectFailure(Run({"extract", "-C", "nowhere", "p.tvk"}), "tvk: nowhere: Invalid filename.");
-#ifndef _WIN32
-  ExpectFailure(Run({"extract", "-C", "file", "p.tvk"}), "tvk: file: Invalid filename.");
-#endif
+  const std::string kNoFolder = "No such folder: -C names the folder to unpack into.";
+  const std::string kNotAFolder = "Not a folder: -C names the folder to unpack into.";
+  ExpectFailure(Run({"extract", "-C", "nowhere", "p.tvk"}), "tvk: nowhere: " + kNoFolder);
+  ExpectFailure(Run({"extract", "-C", "no/where", "p.tvk"}), "tvk: no/where: " + kNoFolder);
+  ExpectFailure(Run({"extract", "-C", "file", "p.tvk"}), "tvk: file: " + kNotAFolder);
+  ExpectFailure(Run({"extract", "--directory=file", "-O", "p.tvk"}), "tvk: file: " + kNotAFolder);
   // A folder named "" is none: it is not the current one.
   ExpectFailure(Run({"extract", "-C", "", "p.tvk"}), "tvk: '': Invalid filename.");
   ExpectFailure(Run({"extract", "-C", "", "-O", "p.tvk"}), "tvk: '': Invalid filename.");
-  ExpectFailure(Run({"extract", "-C", "nowhere", "-O", "p.tvk"}),
-                "tvk: nowhere: Invalid filename.");
+  ExpectFailure(Run({"extract", "-C", "nowhere", "-O", "p.tvk"}), "tvk: nowhere: " + kNoFolder);
   // With -C the packed file is named as given, and found from where tvk
   // started.
   scratch_.MakeFolder("empty");
@@ -489,6 +507,157 @@ TEST_F(Tvk, ExtractIntoAFolderThatCannotBeUsed) {
                 "tvk: locked/a.txt: File access denied.");
   EXPECT_TRUE(fs::is_empty(locked));
 #endif
+}
+
+// An existing ARCHIVE is replaced only when it is a whole packed file (or
+// empty): a FILE taken for the ARCHIVE by mistake stays as it was.
+TEST_F(Tvk, CreateKeepsAnExistingFileThatIsNoPackedFile) {
+  WriteFile("photo.jpg", "jpeg");
+  const std::string kText = "\x01 a note that starts like a count of one\n";
+  const struct {
+    std::string name, bytes;
+    bool replaced;
+  } kCases[] = {
+      {"notes.txt", kText, false},
+      {"NOTES.TVK", kText, false},
+      {"cut.tvk", kExampleBytes.substr(0, kExampleBytes.size() - 1), false},
+      {"trailing.tvk", kExampleBytes + "x", false},
+      {"old.tvk", kExampleBytes, true},
+      {"old.dat", kExampleBytes, true},
+      {"empty.tvk", "", true},
+  };
+  const std::string packed = PackedBytes({{"photo.jpg", "jpeg"}});
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.name, c.bytes);
+    const ProgramResult result = Run({"create", c.name, "photo.jpg"});
+    if (c.replaced) {
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+      EXPECT_EQ(ReadFile(c.name), packed);
+    } else {
+      ExpectFailure(result, "tvk: " + c.name +
+                                ": It exists and is no packed file, so it is left as it is: "
+                                "--force replaces it.");
+      EXPECT_EQ(ReadFile(c.name), c.bytes);
+      EXPECT_EQ(Run({"create", "--force", c.name, "photo.jpg"}).exit_code, 0);
+      EXPECT_EQ(ReadFile(c.name), packed);
+    }
+  }
+  EXPECT_EQ(ReadFile("photo.jpg"), "jpeg");
+  // A new ARCHIVE needs no --force, whatever its name.
+  EXPECT_EQ(Run({"create", "new.txt", "photo.jpg"}).exit_code, 0);
+  EXPECT_EQ(ReadFile("new.txt"), packed);
+}
+
+TEST_F(Tvk, ExtractChoosesEntriesByNameOrByPosition) {
+  WriteFile("p.tvk", PackedBytes({{"a.txt", "A1"},
+                                  {"3", "three"},
+                                  {"sub/b", "bee"},
+                                  {"a.txt", "A2"},
+                                  {"-dash", "D"},
+                                  {"[x]", "X"}}));
+  const struct {
+    std::vector<std::string> args;  // after "extract -O"
+    std::string out;
+  } kCases[] = {
+      // Every entry of the name, in file order.
+      {{"p.tvk", "a.txt"}, "A1A2"},
+      // Digits that name an entry choose it; others are a position.
+      {{"p.tvk", "3"}, "three"},
+      {{"p.tvk", "2"}, "three"},
+      {{"p.tvk", "03"}, "bee"},
+      {{"p.tvk", "sub/b", "1"}, "A1bee"},
+      {{"p.tvk", "a.txt", "1", "4"}, "A1A2"},
+      {{"--", "p.tvk", "-dash"}, "D"},
+      {{"p.tvk", "[x]"}, "X"},
+      {{"--wildcards", "p.tvk", "*.txt"}, "A1A2"},
+      {{"--wildcards", "p.tvk", "sub/*", "?"}, "threebee"},
+      {{"--wildcards", "p.tvk", "*"}, "A1threebeeA2DX"},
+      {{"--wildcards", "p.tvk", "\\[x]"}, "X"},
+      {{"--wildcards", "p.tvk", "[!a-z]*"}, "threeDX"},
+      {{"--wildcards", "p.tvk", "3"}, "three"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = {"extract", "-O"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult result = Run(args);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+  }
+  // Into files: the later entry of a name is the one that stays.
+  const fs::path out = scratch_.MakeFolder("out");
+  EXPECT_EQ(Run({"extract", "-C", "out", "p.tvk", "a.txt", "sub/b"}).exit_code, 0);
+  EXPECT_EQ(FolderContents(out), (Files{{"a.txt", "A2"}, {"b", "bee"}}));
+}
+
+TEST_F(Tvk, ExtractRefusesNamesThatChooseNothingBeforeWritingAnything) {
+  WriteFile("p.tvk", kExampleBytes);
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } kCases[] = {
+      {{"extract", "p.tvk", "+1"}, "There is no entry named '+1'"},
+      {{"extract", "p.tvk", "1x"}, "There is no entry named '1x'"},
+      {{"extract", "p.tvk", ""}, "There is no entry named ''"},
+      {{"extract", "p.tvk", "1", "two"}, "There is no entry named 'two'"},
+      {{"extract", "p.tvk", "*.txt"}, "There is no entry named '*.txt'"},
+      {{"extract", "-O", "--wildcards", "p.tvk", "*.zip"}, "No entry matches '*.zip'"},
+      {{"extract", "p.tvk", "a.txt", "3"},
+       "There is no entry at position 3: the packed file holds 2 entries."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const ProgramResult result = Run(c.args);
+    ExpectFailure(result, "tvk: p.tvk: " + c.line);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(FolderContents(scratch_.path()), (Files{{"p.tvk", kExampleBytes}}));
+  }
+}
+
+// A damaged packed file still gives the entries before the damage by name.
+TEST_F(Tvk, ExtractByNameFromADamagedPackedFile) {
+  WriteFile("cut.tvk", std::string("\x02\x07\x07", 3) + "a.txt\\3abc" + "b.bin\\5ab");
+  ProgramResult result = Run({"extract", "-O", "cut.tvk", "a.txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "abc");
+  // A name past the damage: the damage is what is said.
+  result = Run({"extract", "-O", "cut.tvk", "c"});
+  ExpectFailure(result, "tvk: cut.tvk: Read beyond end of file.");
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(Tvk, TestReadsEveryEntryAndReportsTheFirstDamage) {
+  WriteFile("a.txt", "abc");
+  const struct {
+    std::string name, bytes, line;
+  } kCases[] = {
+      {"p.tvk", kExampleBytes, ""},
+      {"none.tvk", std::string(1, '\0'), ""},
+      {"cut.tvk", kExampleBytes.substr(0, kExampleBytes.size() - 1),
+       "Entry 2 'b.bin' is damaged: Read beyond end of file."},
+      {"size.tvk", std::string("\x01\x07", 2) + "a.txt\\x",
+       "Entry 1 'a.txt' is damaged: 'x' is not a valid integer value."},
+      {"trailing.tvk", kExampleBytes + "xy",
+       "2 bytes follow the last entry (2 'b.bin'), which ends at byte " +
+           std::to_string(kExampleBytes.size()) + "."},
+      {"empty.tvk", "", "The file is empty: it holds no entry count: Read beyond end of file."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.name, c.bytes);
+    const ProgramResult result = Run({"test", c.name});
+    EXPECT_EQ(result.out, "");
+    if (c.line.empty()) {
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.err, "");
+    } else {
+      ExpectFailure(result, "tvk: " + c.name + ": " + c.line);
+    }
+  }
+  ExpectFailure(Run({"test", "missing.tvk"}), "tvk: missing.tvk: File not found.");
+  // A file that is no packed file fails somewhere.
+  EXPECT_EQ(Run({"test", "a.txt"}).exit_code, 1);
 }
 
 #ifndef _WIN32

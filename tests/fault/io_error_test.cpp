@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
+#include "engine/verify.h"
 #include "tests/fault/fault_fixture.h"
 #include "tests/support/cannot_run.h"
 
@@ -167,6 +169,33 @@ INSTANTIATE_TEST_SUITE_P(, IoErrorTest,
                                            Case{"UnpackedWrite", Work::kUnpackIntoFolder,
                                                 "out/a.bin", 1, true}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The check of a whole packed file reads every data byte: content that the
+// system refuses past the first block fails it, naming the entry and the
+// cause, where seeking past the data sees the layout alone.
+TEST_F(FaultTest, CheckReadsTheDataThrough) {
+  Write("big.tvk", testing::PackedBytes({{"big", PatternBytes(3 * 1024 * 1024, 2)}}));
+  {
+    ContentRefusal refusal;
+    const std::string reason = refusal.Start(Path("big.tvk"), 1);
+    if (!reason.empty()) {
+      const char* ci = std::getenv("CI");
+      if (ci != nullptr && std::string(ci) == "true") FAIL() << "cannot refuse content: " << reason;
+      GTEST_SKIP() << "cannot refuse a file's content here: " << reason;
+    }
+    EXPECT_NO_THROW(CheckPackedFile(Path("big.tvk"), {}, DataCheck::kSeek));
+  }
+  ContentRefusal refusal;
+  ASSERT_EQ(refusal.Start(Path("big.tvk"), 1), "");
+  try {
+    CheckPackedFile(Path("big.tvk"));
+    ADD_FAILURE() << "refused data passed the check";
+  } catch (const ERefused& failure) {
+    EXPECT_EQ(MessageWithCauses(failure),
+              "Entry 1 'big' is damaged: I/O error " + std::to_string(EIO));
+    EXPECT_EQ(failure.path(), Path("big.tvk"));
+  }
+}
 
 }  // namespace
 }  // namespace tarvok::fault

@@ -41,22 +41,29 @@ const ManualPage kPages[] = {
     {"tvk.1.gz",
      false,
      {"NAME tvk - pack files",
-      "SYNOPSIS tvk create ARCHIVE FILE ... tvk list [-l] ARCHIVE",
-      "tvk extract [-C DIR] [-O] ARCHIVE [POS...] tvk --help | --version",
-      "COMMANDS create ARCHIVE",
+      "SYNOPSIS tvk create [--force] ARCHIVE FILE ... tvk list [-l] ARCHIVE",
+      "tvk extract [-C DIR] [-O] [--wildcards] ARCHIVE [ENTRY...] tvk test ARCHIVE",
+      "tvk --help | --version",
+      "COMMANDS create [--force] ARCHIVE",
+      "unless --force is given",
       " list [-l] ARCHIVE Prints",
-      " extract [-C DIR] [-O] ARCHIVE [POS...] Unpacks",
+      " extract [-C DIR] [-O] [--wildcards] ARCHIVE [ENTRY...] Unpacks",
+      " test ARCHIVE Reads every entry",
       "An ARCHIVE of - is standard input",
-      "OPTIONS -l With list",
-      " -O With extract",
-      " -C DIR With extract",
-      " POS With extract",
+      "OPTIONS --force With create",
+      " -l, --long With list",
+      " -O, --to-stdout With extract",
+      " -C DIR, --directory=DIR With extract",
+      " --wildcards With extract",
+      " ENTRY With extract",
+      " -- Ends the options",
       " --help, -h Prints",
       " --version Prints",
       "progress line",
       "EXIT STATUS 0 Success. 1 A failure",
       " 128 + signal Stopped",
       " 2 Bad usage",
+      "Try 'tvk --help' for more information.",
       "tvk: [PATH: ]message",
       "FILES ARCHIVE",
       "EXAMPLES ",
@@ -71,6 +78,9 @@ const ManualPage kPages[] = {
       " --beside FILE Starts",
       " --extract-here FILE.tvk... Extract here",
       " --pack FILE... Pack",
+      " --help, -h Prints the usage",
+      " --version Prints",
+      "one error box at the end lists each of them",
       " Open Chooses",
       " Create Packs",
       " Cut selected Unpacks",
@@ -172,7 +182,10 @@ std::string Complete(const std::string& folder, const std::string& data_dirs,
       printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd, -
     done)", "bash", folder};
   argv.insert(argv.end(), lines.begin(), lines.end());
+  // The staged tvk lists the names of a packed file.
+  const std::string bin = data_dirs.substr(0, data_dirs.rfind('/')) + "/bin";
   return RunCommand(argv, {{"XDG_DATA_DIRS", data_dirs},
+                           {"PATH", bin + ":/usr/bin:/bin"},
                            {"BASH_COMPLETION_USER_DIR", folder + "/no-such-folder"}})
       .output;
 }
@@ -184,16 +197,24 @@ TEST_F(InstalledDocumentation, CompletesTvkArguments) {
     RunCommand({"mkdir", "-p", path.substr(0, path.rfind('/'))});
     test::WriteFile(path, "");
   }
+  // A packed file of two entries, for the names after an ARCHIVE.
+  test::WriteFile(folder.path().string() + "/a.tvk",
+                  std::string("\x02\x09\x0F", 3) + "one.txt\\0" + "two words.bin\\0");
   const struct {
     const char* line;
     const char* candidates;
   } kCases[] = {
-      {"tvk ", "--help,--version,create,extract,list"},
+      {"tvk ", "--help,--version,create,extract,list,test"},
       {"tvk e", "extract"},
       {"tvk --v", "--version"},
       // ARCHIVE: packed files, and folders to look into.
       {"tvk create ", "a.tvk,sub,with blank"},
       {"tvk create s", "sub"},
+      {"tvk create -", "--force"},
+      {"tvk create --force ", "a.tvk,sub,with blank"},
+      {"tvk create --force a.tvk ", "a.tvk,b.txt,c.bin,sub,with blank"},
+      {"tvk test ", "a.tvk,sub,with blank"},
+      {"tvk test a.tvk ", ""},
       // FILE: any file.
       {"tvk create a.tvk ", "a.tvk,b.txt,c.bin,sub,with blank"},
       {"tvk create a.tvk b.txt c", "c.bin"},
@@ -207,20 +228,25 @@ TEST_F(InstalledDocumentation, CompletesTvkArguments) {
       {"tvk list -l a.tvk ", ""},
       {"tvk list a.tvk -", ""},
       {"tvk extract ", "a.tvk,sub,with blank"},
-      {"tvk extract -", "-C,-O"},
+      {"tvk extract -", "--wildcards,-C,-O"},
       {"tvk extract -C ", "sub,with blank"},
       {"tvk extract -C sub ", "a.tvk,sub,with blank"},
-      {"tvk extract -C sub -", "-O"},
-      {"tvk extract -C sub a.tvk ", ""},
+      {"tvk extract -C sub -", "--wildcards,-O"},
+      // ENTRY: the names that the packed file holds.
+      {"tvk extract -C sub a.tvk ", "one.txt,two words.bin"},
+      {"tvk extract --wildcards -O a.tvk t", "two words.bin"},
+      {"tvk extract -- a.tvk ", "one.txt,two words.bin"},
+      {"tvk extract -- -", ""},
       {"tvk extract -O ", "a.tvk,sub,with blank"},
-      {"tvk extract -O -", "-C"},
+      {"tvk extract -O -", "--wildcards,-C"},
       {"tvk extract -O -C ", "sub,with blank"},
       {"tvk extract -O -C sub ", "a.tvk,sub,with blank"},
       {"tvk extract -C sub -O ", "a.tvk,sub,with blank"},
-      {"tvk extract -O a.tvk ", ""},
-      {"tvk extract -C sub -O a.tvk ", ""},
-      {"tvk extract a.tvk ", ""},
+      {"tvk extract -O a.tvk ", "one.txt,two words.bin"},
+      {"tvk extract -C sub -O a.tvk ", "one.txt,two words.bin"},
+      {"tvk extract a.tvk ", "one.txt,two words.bin"},
       {"tvk extract a.tvk -", ""},
+      {"tvk extract b.txt ", ""},
   };
   std::vector<std::string> lines;
   std::string expected = "complete -F _tvk tvk\n";

@@ -7,6 +7,7 @@
 #endif
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -46,6 +47,22 @@ TEST(StartOptions, TakesTheOptionsBeforeTheFiles) {
     EXPECT_EQ(options.command, c.command) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(options.beside, c.beside) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(options.files, c.files);
+  }
+}
+
+TEST(StartOptions, HelpAndVersionAmongTheOptions) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool help, version;
+  } cases[] = {
+      {{"--help"}, true, false},        {{"-h"}, true, false},
+      {{"--version"}, false, true},     {{"--pack", "--help"}, true, false},
+      {{"--", "--help"}, false, false}, {{"a.tvk", "--version"}, false, false},
+  };
+  for (const auto& c : cases) {
+    const StartOptions options = ParseStartOptions(c.arguments);
+    EXPECT_EQ(options.help, c.help) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.version, c.version) << ::testing::PrintToString(c.arguments);
   }
 }
 
@@ -151,7 +168,7 @@ TEST_F(BatchTest, FailedOrCancelledExtractionLeavesNothing) {
   const std::string cut_two = kTwo.substr(0, kTwo.size() - 2);
   for (const std::string& bytes : {cut_one, cut_two}) {
     WriteFile(Path("p.tvk"), bytes);
-    EXPECT_THROW(ExtractHere({Path("p.tvk")}), EInOutError);
+    EXPECT_THROW(ExtractHere({Path("p.tvk")}), EBatchFailed);
     EXPECT_EQ(Here(), (Contents{{"p.tvk", bytes}}));
   }
   for (const std::string& bytes : {kOne, kTwo}) {
@@ -170,9 +187,14 @@ TEST_F(BatchTest, ExtractionIntoAFolderTheUserMayNotWrite) {
   WriteFile(folder + "/p.tvk", kTwo);
   WriteFile(folder + "/q.tvk", kOne);
   ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-  for (const char* name : {"/p.tvk", "/q.tvk"}) {
+  // The new folder for several entries; the hidden one that a single entry
+  // is unpacked in first.
+  const std::pair<std::string, std::string> cases[] = {{"/p.tvk", folder + "/p"},
+                                                       {"/q.tvk", folder}};
+  for (const auto& [name, refused] : cases) {
     EXPECT_EQ(tarvok::testing::RunUnprivileged([&] { ExtractHere({folder + name}); }),
-              "File access denied");
+              "The packed file was not unpacked: " + folder + name + ": " + refused +
+                  ": File access denied.");
   }
   ::chmod(folder.c_str(), 0777);
   EXPECT_EQ(FolderContents(folder), (Contents{{"p.tvk", kTwo}, {"q.tvk", kOne}}));
@@ -252,15 +274,86 @@ TEST_F(BatchTest, ExtractHereDropsTvkInAnyCase) {
   EXPECT_EQ(Here().size(), 2 * std::size(cases));
 }
 
-TEST_F(BatchTest, PackRefusesBeforeWritingAnything) {
-  WriteFile(Path("a.txt"), "a");
-  scratch_.MakeFolder("folder");
+// The failures of a batch command as its box lists them.
+std::vector<std::string> LinesOf(const std::function<void()>& command) {
   try {
-    PackHere({Path("a.txt"), Path("folder")});
-    ADD_FAILURE() << "a folder was packed";
-  } catch (const ERefused& refusal) {
-    EXPECT_EQ(refusal.message(), kFolderRefusedMessage + Path("folder"));
+    command();
+  } catch (...) {
+    return BatchFailureLines(std::current_exception());
   }
+  return {};
+}
+
+// Twelve packed files, some gone or damaged: every other one is unpacked as
+// if alone, and one list names each that failed with its cause.
+TEST_F(BatchTest, ExtractHereGoesOnPastAFailedPackedFile) {
+  std::vector<std::string> given;
+  Contents expected;
+  for (int k = 1; k <= 12; ++k) {
+    const std::string name = "p" + std::to_string(k) + ".tvk";
+    given.push_back(Path(name));
+    if (k == 3) continue;  // gone
+    if (k == 7) {
+      WriteFile(Path(name), kTwo.substr(0, kTwo.size() - 1));
+    } else {
+      const std::string bytes = PackedBytes({{"f" + std::to_string(k), std::to_string(k)}});
+      WriteFile(Path(name), bytes);
+      expected["f" + std::to_string(k)] = std::to_string(k);
+    }
+    expected[name] = ReadFile(scratch_ / name);
+  }
+  EXPECT_EQ(LinesOf([&] { ExtractHere(given); }),
+            (std::vector<std::string>{
+                "2 of 12 packed files were not unpacked:", Path("p3.tvk") + ": File not found.",
+                Path("p7.tvk") + ": Read beyond end of file."}));
+  EXPECT_EQ(Here(), expected);
+}
+
+// A cause that names another file than the one given says which.
+TEST_F(BatchTest, ExtractHereNamesTheFileThatACauseIsAbout) {
+  WriteFile(Path("p.tvk"), PackedBytes({{"..", "up"}}));
+  EXPECT_EQ(LinesOf([&] { ExtractHere({"p.tvk"}); }),
+            (std::vector<std::string>{"The packed file was not unpacked:",
+                                      "p.tvk: " + (scratch_ / "p" / "..").string() +
+                                          ": The entry '..' names no file that can be unpacked."}));
+  EXPECT_EQ(Here(), (Contents{{"p.tvk", PackedBytes({{"..", "up"}})}}));
+}
+
+TEST_F(BatchTest, PackLeavesOutWhatCannotBePackedAndPacksTheRest) {
+  WriteFile(Path("a.txt"), "a");
+  WriteFile(Path("b.txt"), "bb");
+  scratch_.MakeFolder("folder");
+  std::vector<std::string> given = {Path("a.txt"), Path("folder"), Path("missing")};
+#ifndef _WIN32
+  // A name the format cannot hold; on Windows "\\" separates folders.
+  WriteFile(Path("back\\slash"), "c");
+  given.push_back(Path("back\\slash"));
+#endif
+  given.push_back(Path("b.txt"));
+  const std::string folder_name = scratch_.path().filename().string();
+  const std::vector<std::string> lines = LinesOf([&] { PackHere(given); });
+  ASSERT_EQ(lines.size(), given.size() - 1);
+  EXPECT_EQ(lines[0], std::to_string(given.size() - 2) + " of " + std::to_string(given.size()) +
+                          " files were not packed; the others are in " +
+                          Path(folder_name + ".tvk") + ":");
+  EXPECT_EQ(lines[1], Path("folder") + ": Can't pack a folder: a packed file holds files only!");
+  EXPECT_EQ(lines[2], Path("missing") + ": File not found.");
+#ifndef _WIN32
+  EXPECT_EQ(lines[3].rfind(Path("back\\slash") + ": ", 0), 0u) << lines[3];
+#endif
+  EXPECT_EQ(ReadFile(scratch_ / (folder_name + ".tvk")),
+            PackedBytes({{"a.txt", "a"}, {"b.txt", "bb"}}));
+
+  // One file left: the packed file is named after it, as for one alone.
+  EXPECT_EQ(LinesOf([&] {
+              PackHere({Path("missing"), Path("b.txt")});
+            }).at(0),
+            "1 of 2 files were not packed; the others are in " + Path("b.tvk") + ":");
+  EXPECT_EQ(ReadFile(scratch_ / "b.tvk"), PackedBytes({{"b.txt", "bb"}}));
+}
+
+TEST_F(BatchTest, PackRefusesTooManyFilesBeforeWritingAnything) {
+  WriteFile(Path("a.txt"), "a");
   const std::vector<std::string> many(256, Path("a.txt"));
   try {
     PackHere(many);
@@ -268,16 +361,23 @@ TEST_F(BatchTest, PackRefusesBeforeWritingAnything) {
   } catch (const ERefused& refusal) {
     EXPECT_EQ(refusal.message(), kTooManyLinesMessage);
   }
-  EXPECT_EQ(Here(), (Contents{{"a.txt", "a"}, {"folder/", ""}}));
+  EXPECT_EQ(Here(), (Contents{{"a.txt", "a"}}));
 }
 
 TEST_F(BatchTest, FailedOrCancelledPackLeavesNothing) {
   WriteFile(Path("a.txt"), std::string(100000, 'a'));
-  EXPECT_THROW(PackHere({Path("a.txt"), Path("missing.txt")}), EInOutError);
-  EXPECT_EQ(Here(), (Contents{{"a.txt", std::string(100000, 'a')}}));
+  scratch_.MakeFolder("folder");
+  EXPECT_EQ(LinesOf([&] {
+              PackHere({Path("missing.txt"), Path("folder")});
+            }),
+            (std::vector<std::string>{
+                "2 of 2 files were not packed, so no packed file was made:",
+                Path("missing.txt") + ": File not found.",
+                Path("folder") + ": Can't pack a folder: a packed file holds files only!"}));
+  EXPECT_EQ(Here(), (Contents{{"a.txt", std::string(100000, 'a')}, {"folder/", ""}}));
   bool reported = false;
   EXPECT_THROW(PackHere({Path("a.txt")}, CancelAtFirstReport(reported)), EAbort);
-  EXPECT_EQ(Here(), (Contents{{"a.txt", std::string(100000, 'a')}}));
+  EXPECT_EQ(Here(), (Contents{{"a.txt", std::string(100000, 'a')}, {"folder/", ""}}));
 }
 
 }  // namespace

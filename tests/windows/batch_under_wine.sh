@@ -78,7 +78,7 @@ for _ in $(seq 300); do
   shown=$(probe error 2>/dev/null) && [ -n "$shown" ] && break
   sleep 0.2
 done
-expect_equal "the error box" 'error "Read beyond end of file."' "$shown"
+expect_equal "the error box" $'error "The packed file was not unpacked:\nd.tvk: Read beyond end of file."' "$shown"
 # The box alone is on the screen: Enter goes to the window under the pointer.
 xdotool mousemove --window "$(xdotool search --name '^Tarvok$' | tail -1)" 5 5 key Return
 set +e
@@ -87,6 +87,27 @@ code=$?
 set -e
 expect_equal "exit code of a failed Extract here" 1 "$code"
 expect_equal "the folder after a failed Extract here" "$before" "$(contents "$scratch/work")"
+
+echo "-- several packed files, some failing"
+# The others are unpacked; one box names each that failed.
+cp "$scratch/work/q.tvk" "$scratch/work/r.tvk"
+(cd "$scratch/work" && exec wine "$bin/tarvok.exe" --extract-here gone.tvk d.tvk r.tvk) &
+program_pid=$!
+shown=""
+for _ in $(seq 300); do
+  shown=$(probe error 2>/dev/null) && [ -n "$shown" ] && break
+  sleep 0.2
+done
+expect_equal "the error box of several" $'error "2 of 3 packed files were not unpacked:\ngone.tvk: File not found.\nd.tvk: Read beyond end of file."' "$shown"
+xdotool mousemove --window "$(xdotool search --name '^Tarvok$' | tail -1)" 5 5 key Return
+set +e
+wait "$program_pid"
+code=$?
+set -e
+expect_equal "exit code of Extract here with failures" 1 "$code"
+cmp "$scratch/src/b.bin" "$scratch/work/r/b.bin" || fail "r.tvk was not unpacked"
+rm -r "$scratch/work/r" "$scratch/work/r.tvk"
+expect_equal "the folder after Extract here with failures" "$before" "$(contents "$scratch/work")"
 
 echo "-- Pack cancelled in its progress window"
 # Long enough work (a sparse GiB) gets the progress window after half a

@@ -5,6 +5,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdlib>
+#include <cstring>
 
 namespace tarvok::ui {
 
@@ -25,6 +27,18 @@ QTranslator* LoadQtTranslations(QApplication& application, const QLocale& locale
   }
   application.installTranslator(translator);
   return translator;
+}
+
+bool DisplayNamed(int argc, char** argv) {
+  const auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+  };
+  if (named("QT_QPA_PLATFORM")) return true;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+      return true;
+  return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
 
 QString ApplicationTitle() {

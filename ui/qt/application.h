@@ -25,4 +25,10 @@ QTranslator* LoadQtTranslations(QApplication& application, const QLocale& locale
 // The title as set up; the caption of every dialog of the program.
 QString ApplicationTitle();
 
+// Whether the window has somewhere to go, asked before Qt is started, which
+// ends the program with an abort when it finds no display: a platform named
+// (QT_QPA_PLATFORM, or -platform among the arguments) is left to Qt;
+// otherwise an X display or a Wayland display must be named.
+bool DisplayNamed(int argc, char** argv);
+
 }  // namespace tarvok::ui

@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QStringList>
 #include <utility>
 
 #include "ui/job.h"
+#include "ui/qt/dialogs.h"
 #include "ui/qt/failure_box.h"
 #include "ui/qt/progress_dialog.h"
+#include "ui/qt/shown_text.h"
 
 namespace tarvok::ui {
 namespace {
@@ -36,7 +39,16 @@ int RunBatchCommand(const StartOptions& options, Dialogs& dialogs,
     });
     WaitWithProgress(nullptr, progress_delay, job);
     cancelled = job.cancel_requested();
-    job.Finish();
+    try {
+      job.Finish();
+    } catch (const EBatchFailed&) {
+      // One box for every file that failed, a line for each.
+      QStringList lines;
+      for (const std::string& line : BatchFailureLines(std::current_exception()))
+        lines.push_back(ShownText(line));
+      dialogs.ShowError(nullptr, lines.join('\n'));
+      return;
+    }
     succeeded = true;
   });
   return succeeded && !cancelled ? 0 : 1;

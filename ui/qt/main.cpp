@@ -20,7 +20,44 @@
 #include "ui/qt/main_window.h"
 #include "ui/qt/process.h"
 
+namespace {
+
+// Prints the text to standard output; 1 when it cannot go out.
+int Print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("tarvok: -: the text could not be written to standard output.\n", stderr);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  {
+    // Before Qt, which needs a display and takes none of these.
+    const tarvok::ui::StartOptions early =
+        tarvok::ui::ParseStartOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (early.help) return Print(tarvok::ui::kStartUsage);
+    if (early.version)
+      return Print(std::string("tarvok (Tarvok) ") + TARVOK_PRODUCT_VERSION + ", file version " +
+                   TARVOK_FILE_VERSION + "\n");
+    if (early.command != tarvok::ui::StartCommand::kWindow && early.files.empty()) {
+      std::fputs(
+          "tarvok: --extract-here and --pack need one or more files\n"
+          "Try 'tarvok --help' for more information.\n",
+          stderr);
+      return 2;
+    }
+    if (!tarvok::ui::DisplayNamed(argc, argv)) {
+      std::fputs(
+          "tarvok: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+          "is set); tvk packs and unpacks at a terminal\n",
+          stderr);
+      return 1;
+    }
+  }
   tarvok::partial_file::InstallSignalHandlers();
   QApplication application(argc, argv);
   tarvok::ui::SetUpApplication(application);
@@ -30,10 +67,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   tarvok::ui::StartOptions options = tarvok::ui::ParseStartOptions(arguments);
   if (options.command != tarvok::ui::StartCommand::kWindow) {
-    if (options.files.empty()) {
-      std::fputs("tarvok: --extract-here and --pack need one or more files\n", stderr);
-      return 2;
-    }
+    // Qt's own options taken out, nothing may be left.
+    if (options.files.empty()) return 2;
     const std::unique_ptr<tarvok::ui::Dialogs> dialogs = tarvok::ui::MakeQtDialogs();
     return tarvok::ui::RunBatchCommand(options, *dialogs);
   }

@@ -5,12 +5,14 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "engine/errors.h"
 #include "ui/job.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/progress_window.h"
+#include "ui/win32/shown_line.h"
 
 namespace tarvok::ui::win32 {
 namespace {
@@ -91,7 +93,16 @@ int RunBatchCommand(const StartOptions& options) {
     });
     WaitWithProgress(nullptr, font, job);
     const bool cancelled = job.cancel_requested();
-    job.Finish();
+    try {
+      job.Finish();
+    } catch (const EBatchFailed&) {
+      // One box for every file that failed, a line for each.
+      std::string text;
+      for (const std::string& line : BatchFailureLines(std::current_exception()))
+        text += (text.empty() ? "" : "\n") + ShownLine(line);
+      ::MessageBoxA(nullptr, text.c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
+      return;
+    }
     succeeded = !cancelled;
   });
   if (font) ::DeleteObject(font);

@@ -55,17 +55,42 @@ TEST_F(BatchRunTest, PackFromRelativePathsAndExtractACapitalName) {
   EXPECT_TRUE(script_->errors.empty());
 }
 
-TEST_F(BatchRunTest, FailureShowsTheErrorBox) {
+// One error box, a line for each file that failed with its cause; the other
+// files are done, and the exit code is 1.
+TEST_F(BatchRunTest, FailuresAreListedInOneErrorBox) {
   const std::string damaged = tarvok::testing::PackedBytes({{"a", "1"}, {"b", "22"}});
+  const std::string one = tarvok::testing::PackedBytes({{"c", "3"}});
   WriteFile(root_ / "p.tvk", damaged.substr(0, damaged.size() - 1));
-  EXPECT_EQ(Run(StartCommand::kExtractHere, {(root_ / "p.tvk").string()}), 1);
-  EXPECT_EQ(script_->errors, std::vector<QString>{"Read beyond end of file."});
-  EXPECT_EQ(FolderContents(root_).size(), 1u);
+  WriteFile(root_ / "q.tvk", one);
+  const std::string p = (root_ / "p.tvk").string();
+  const std::string gone = (root_ / "gone.tvk").string();
+  EXPECT_EQ(Run(StartCommand::kExtractHere, {p, gone, (root_ / "q.tvk").string()}), 1);
+  ASSERT_EQ(script_->errors.size(), 1u);
+  EXPECT_EQ(script_->errors[0].toStdString(), "2 of 3 packed files were not unpacked:\n" + p +
+                                                  ": Read beyond end of file.\n" + gone +
+                                                  ": File not found.");
+  EXPECT_EQ(ReadFile(root_ / "c"), "3");
+  EXPECT_EQ(FolderContents(root_).size(), 3u);
+
   fs::create_directories(root_ / "folder");
-  EXPECT_EQ(Run(StartCommand::kPack, {(root_ / "p.tvk").string(), (root_ / "folder").string()}), 1);
+  EXPECT_EQ(Run(StartCommand::kPack, {(root_ / "c").string(), (root_ / "folder").string()}), 1);
   ASSERT_EQ(script_->errors.size(), 2u);
   EXPECT_EQ(script_->errors[1].toStdString(),
-            kFolderRefusedMessage + (root_ / "folder").string() + ".");
+            "1 of 2 files were not packed; the others are in " + (root_ / "c.tvk").string() +
+                ":\n" + (root_ / "folder").string() +
+                ": Can't pack a folder: a packed file holds files only!");
+  EXPECT_EQ(ReadFile(root_ / "c.tvk"), one);
+  EXPECT_TRUE(script_->messages.empty());
+}
+
+// Names from a packed file's path act in no line of the box.
+TEST_F(BatchRunTest, EachLineOfTheBoxIsShownPrintable) {
+  const std::string name = (root_ / "bad\x1B[2J.tvk").string();
+  EXPECT_EQ(Run(StartCommand::kExtractHere, {name}), 1);
+  ASSERT_EQ(script_->errors.size(), 1u);
+  EXPECT_EQ(
+      script_->errors[0].toStdString(),
+      "The packed file was not unpacked:\n" + root_.string() + "/bad\\x1B[2J.tvk: File not found.");
 }
 
 TEST_F(BatchRunTest, CancelInTheProgressDialogLeavesNothing) {
