@@ -172,10 +172,9 @@ std::optional<std::string> WithThunarActions(const std::string& uca_xml, const s
       ThunarAction(kThunarPackId, "Pack into a .tvk file",
                    "Pack the files into a new packed file beside them", word + " --pack %U", "*",
                    icon_name);
-  const std::size_t at = LineStartBefore(text, end);
-  // After an action that ends its line: a list written on one line gets one.
-  const std::string lead = at > 0 && text[at - 1] != '\n' ? "\n" : "";
-  text.insert(at, lead + actions);
+  // Each action ends its line, so that taking it out with that line break
+  // gives back the text as it was.
+  text.insert(LineStartBefore(text, end), actions);
   return text;
 }
 
