@@ -199,6 +199,10 @@ std::vector<FileManagerFile> FileManagerFiles(const std::string& program,
     file.text = WithLine(file.text, "TryExec=", "TryExec=" + KeyFileWord(program, false));
     file.text =
         WithLine(file.text, "Dependencies=", "Dependencies=" + KeyFileWord(program, true) + ";");
+    // Nemo lists an action of the user's and the system's of the same name
+    // both: the package's steps aside while the user's is there, so the
+    // user's own copy for a program of its own drops that condition.
+    if (program != "tarvok") file.text = WithLine(file.text, "Conditions=", "");
     file.text = WithLine(file.text, "Icon=", icon.empty() ? "" : "Icon=" + icon);
     file.text = WithLine(file.text, "Icon-Name=", icon.empty() ? "" : "Icon-Name=" + icon);
     files.push_back(std::move(file));

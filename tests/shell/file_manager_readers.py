@@ -44,6 +44,10 @@ def option_of(path):
     return OPTIONS[os.path.basename(path).split(".")[0].replace("_nautilus", "")]
 
 
+def has_key(keys, group, key):
+    return key in keys.get_keys(group)[0]
+
+
 def key_file(path):
     keys = GLib.KeyFile()
     try:
@@ -77,6 +81,9 @@ for root, _, names in os.walk(folder):
             expect(relative + " Dependencies",
                    keys.get_string_list("Nemo Action", "Dependencies"), [program])
             expect(relative + " Icon-Name", keys.get_string("Nemo Action", "Icon-Name"), icon)
+            # The package's step-aside ("tarvok") is no part of the user's own copy.
+            expect(relative + " Conditions", has_key(keys, "Nemo Action", "Conditions"),
+                   program == "tarvok")
         elif relative.startswith("file-manager/"):
             seen.add("file-manager-actions")
             keys = key_file(path)
@@ -85,7 +92,9 @@ for root, _, names in os.walk(folder):
             profile = "X-Action-Profile " + keys.get_string("Desktop Entry", "Profiles").rstrip(";")
             expect_command(relative + " (caja)", keys.get_string(profile, "Exec"), option_of(path))
             expect_command(relative + " (libfm)", keys.get_value(profile, "Exec"), option_of(path))
-            expect(relative + " TryExec", keys.get_string(profile, "TryExec"), program)
+            # libfm hides an action that has a TryExec, whatever it names.
+            expect(relative + " TryExec", has_key(keys, profile, "TryExec")
+                   or has_key(keys, "Desktop Entry", "TryExec"), False)
             expect(relative + " Icon", keys.get_string("Desktop Entry", "Icon"), icon)
         elif relative.startswith("nautilus-python/"):
             seen.add("nautilus")
