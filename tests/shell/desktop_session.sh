@@ -11,6 +11,11 @@ session_pids=()
 
 start_desktop_session() {
   local bus
+  # GIO's own local files, without the gvfs daemons that a session bus would
+  # start: a gvfs daemon that hangs on a mount of another program (seen here:
+  # gvfsd-trash stuck on a dead FUSE mount) keeps a GTK file manager from
+  # ever mapping its window, and the commands need none of gvfs.
+  export GIO_USE_VFS=local GIO_USE_VOLUME_MONITOR=unix
   start_x_server 1024x768x24 "$1/xvfb.log" || return 1
   session_pids+=("$x_server_pid")
   bus=$(dbus-launch --sh-syntax) || { echo "no D-Bus session bus"; return 1; }
