@@ -189,6 +189,8 @@ std::string DesktopEntryText(const std::string& program,
       "Comment=Packer and unpacker\n"
       "Exec=" +
       ExecCommand(program) + " --beside %f\n";
+  // Hidden by the desktop once the program is gone (a removed package).
+  text += "TryExec=" + KeyFileString(program) + "\n";
   if (icon_name) text += "Icon=" + KeyFileString(*icon_name) + "\n";
   text += "Terminal=false\n";
   // The entry only opens packed files; the menus keep the installed one.

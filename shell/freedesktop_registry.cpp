@@ -76,6 +76,42 @@ std::string FreedesktopRegistry::IconPath() const {
 std::string FreedesktopRegistry::MimeAppsPath() const {
   return folders_.config_home + "/mimeapps.list";
 }
+std::string FreedesktopRegistry::ThunarActionsPath() const {
+  return folders_.config_home + "/Thunar/uca.xml";
+}
+
+std::string FreedesktopRegistry::ThunarActionsFrom(const std::optional<std::string>& program,
+                                                   const std::string& icon_name,
+                                                   std::optional<std::string>& uca) const {
+  std::string failure = ReadUserFile(ThunarActionsPath(), uca);
+  if (!failure.empty()) return failure;
+  if (!program) {
+    if (!uca) return {};
+    const std::string without = WithoutThunarActions(*uca);
+    // The file that Registrate made for a user who had none goes again.
+    if (without != *uca && without == kNoThunarActions) {
+      uca.reset();
+    } else {
+      uca = without;
+    }
+    return {};
+  }
+  // A user with no file of their own has the system's actions until now:
+  // the new file starts from them, as Thunar would.
+  std::optional<std::string> base = uca;
+  for (const std::string& dir : folders_.config_dirs) {
+    if (base) break;
+    failure = ReadUserFile(dir + "/Thunar/uca.xml", base);
+    if (!failure.empty()) return failure;
+  }
+  std::optional<std::string> with =
+      WithThunarActions(base.value_or(kNoThunarActions), *program, icon_name);
+  if (!with)
+    return "cannot add Thunar's actions to '" + ThunarActionsPath() +
+           "' (it holds no list of actions)";
+  uca = std::move(with);
+  return {};
+}
 
 bool FreedesktopRegistry::OpenKey(const std::string& key_path) {
   open_key_ = KnownKey(key_path);
@@ -143,6 +179,12 @@ std::string FreedesktopRegistry::CheckWholeRemoval() const {
                                     KeyRecordPath()};
   for (const FileManagerFile& file : FileManagerFiles("tarvok"))
     paths.push_back(folders_.data_home + "/" + file.path);
+  std::optional<std::string> uca;
+  if (ThunarActionsFrom(std::nullopt, "", uca).empty()) {
+    std::optional<std::string> current;
+    if (ReadUserFile(ThunarActionsPath(), current).empty() && current != uca)
+      paths.push_back(ThunarActionsPath());
+  }
   for (const std::string& path : paths) {
     std::string failure = CheckChangeable(path);
     if (!failure.empty()) return failure;
@@ -206,6 +248,9 @@ std::string FreedesktopRegistry::MakeFilesFrom(const KeyValues& keys, bool stop_
   if (keys.count(kExtensionKey)) mime_package = MimePackageText(ValueOf(keys, kTypeKey), icon_name);
   std::optional<std::string> desktop_entry;
   if (program) desktop_entry = DesktopEntryText(*program, icon_name);
+  std::optional<std::string> uca;
+  failure = ThunarActionsFrom(program, icon_name.value_or(""), uca);
+  if (!failure.empty()) return failure;
 
   bool types_changed = false;
   bool entries_changed = false;
@@ -216,12 +261,16 @@ std::string FreedesktopRegistry::MakeFilesFrom(const KeyValues& keys, bool stop_
       {MimePackagePath(), mime_package, !mime_package, &types_changed},
       {DesktopEntryPath(), desktop_entry, !desktop_entry, &entries_changed},
   };
-  // The file managers' commands come and go with the open command.
-  for (const FileManagerFile& file : FileManagerFiles(program.value_or("tarvok"))) {
+  // The file managers' commands come and go with the open command, and name
+  // the icon that the registration installs.
+  const std::vector<FileManagerFile> commands =
+      FileManagerFiles(program.value_or("tarvok"), icon_name.value_or(""));
+  for (const FileManagerFile& file : commands) {
     goals.push_back({folders_.data_home + "/" + file.path,
                      program ? std::optional<std::string>(file.text) : std::nullopt, !program,
                      nullptr, file.executable});
   }
+  goals.push_back({ThunarActionsPath(), uca, !program, nullptr});
   goals.push_back({MimeAppsPath(), mimeapps, !program, nullptr});
 
   std::string first_failure;
@@ -239,6 +288,17 @@ std::string FreedesktopRegistry::MakeFilesFrom(const KeyValues& keys, bool stop_
   for (auto goal = goals.rbegin(); goal != goals.rend(); ++goal) reach(*goal, true);
   for (const FileGoal& goal : goals) reach(goal, false);
   if (!first_failure.empty() && stop_at_failure) return first_failure;
+  if (!program) {
+    // A file manager that watches a folder of the user's own keeps it in
+    // place of the system's (PCManFM then offers neither), so the folders
+    // that only held the commands go too.
+    for (const FileManagerFile& file : commands) {
+      for (std::string folder = path_rules::FolderPart(file.path); folder != ".";
+           folder = path_rules::FolderPart(folder))
+        RemoveFolderIfEmpty(folders_.data_home + "/" + folder);
+    }
+    RemoveFolderIfEmpty(path_rules::FolderPart(ThunarActionsPath()));
+  }
 
   if (types_changed) {
     failure = RunDesktopTool({"update-mime-database", folders_.data_home + "/mime"});

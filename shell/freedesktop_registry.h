@@ -10,7 +10,8 @@
 //                                      with the file, made the type's default
 //                                      application in mimeapps.list, and the
 //                                      file managers' Extract here and Pack
-//                                      commands for that program.
+//                                      commands for that program (Thunar's
+//                                      among the user's own in uca.xml).
 // The key values are kept in a small record beside the files, and after each
 // change every file is made anew from them, so the files agree with each
 // other after every single write. The desktop's caches are rebuilt after a
@@ -51,6 +52,7 @@ class FreedesktopRegistry : public RegistryKeys {
   std::string DesktopEntryPath() const;
   std::string IconPath() const;
   std::string MimeAppsPath() const;
+  std::string ThunarActionsPath() const;
 
  private:
   // Makes every file agree with the keys. Returns "" or the first failure;
@@ -59,6 +61,11 @@ class FreedesktopRegistry : public RegistryKeys {
   std::string LoadKeys(KeyValues& keys) const;
   std::string SaveKeys(const KeyValues& keys) const;
   bool AnyFileOfTree(const std::string& tree) const;
+  // uca.xml as it should be: with Tarvok's actions for the program, or
+  // without them (nothing: no file). Returns "" or the failure.
+  std::string ThunarActionsFrom(const std::optional<std::string>& program,
+                                const std::string& icon_name,
+                                std::optional<std::string>& uca) const;
   // "" when every file of the registration could be removed now.
   std::string CheckWholeRemoval() const;
 

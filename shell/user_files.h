@@ -5,14 +5,19 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvok::shell {
 
 // The user's base folders: $XDG_DATA_HOME and $XDG_CONFIG_HOME, or
-// ~/.local/share and ~/.config where they are unset, empty or relative.
+// ~/.local/share and ~/.config where they are unset, empty or relative; and
+// the system's configuration folders after them ($XDG_CONFIG_DIRS, or
+// /etc/xdg), where a program's defaults lie until the user has files of
+// their own.
 struct UserFolders {
   std::string data_home;
   std::string config_home;
+  std::vector<std::string> config_dirs = {};
 };
 
 UserFolders UserBaseFolders();

@@ -76,7 +76,20 @@ bool WriteAll(int fd, const std::string& content) {
 }  // namespace
 
 UserFolders UserBaseFolders() {
-  return {BaseFolder("XDG_DATA_HOME", ".local/share"), BaseFolder("XDG_CONFIG_HOME", ".config")};
+  UserFolders folders{BaseFolder("XDG_DATA_HOME", ".local/share"),
+                      BaseFolder("XDG_CONFIG_HOME", ".config")};
+  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+  const std::string list = dirs && *dirs ? dirs : "/etc/xdg";
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    // Relative entries are to be ignored.
+    if (end > start && list[start] == '/')
+      folders.config_dirs.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return folders;
 }
 
 std::string ReadUserFile(const std::string& path, std::optional<std::string>& content) {

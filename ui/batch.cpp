@@ -101,8 +101,47 @@ StartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
       break;
     }
   }
-  options.files.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+  for (; i < arguments.size(); ++i) options.files.push_back(FileArgumentPath(arguments[i]));
   return options;
+}
+
+std::string FileArgumentPath(const std::string& argument) {
+  static const std::string kScheme = "file://";
+  if (argument.size() < kScheme.size()) return argument;
+  for (std::size_t k = 0; k < kScheme.size(); ++k) {
+    const char c = argument[k];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[k])
+      return argument;
+  }
+  const std::size_t path_start = argument.find('/', kScheme.size());
+  if (path_start == std::string::npos) return argument;
+  const std::string host = argument.substr(kScheme.size(), path_start - kScheme.size());
+  if (!host.empty() && host != "localhost") return argument;
+  const auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string path;
+  for (std::size_t k = path_start; k < argument.size(); ++k) {
+    const char c = argument[k];
+    if (c == '?' || c == '#') return argument;
+    if (c != '%') {
+      path += c;
+      continue;
+    }
+    const int high = k + 2 < argument.size() ? hex(argument[k + 1]) : -1;
+    const int low = high >= 0 ? hex(argument[k + 2]) : -1;
+    if (low < 0 || (high == 0 && low == 0)) return argument;
+    path += static_cast<char>(high * 16 + low);
+    k += 2;
+  }
+#ifdef _WIN32
+  // "file:///C:/x" names "C:/x".
+  if (path.size() >= 3 && path[2] == ':' && path[0] == '/') path.erase(0, 1);
+#endif
+  return path;
 }
 
 std::string FreeName(const std::string& stem, const std::string& suffix,

@@ -41,6 +41,12 @@ inline constexpr const char* kStartUsage =
     "                                        the first\n"
     "       tarvok --help | --version\n"
     "'--' ends the options. The window needs a display; tvk works at a terminal without one.\n";
+// A file argument as a path. File managers hand names over as "file://"
+// addresses where a name may hold any byte (a newline included): a local one
+// (no host, or "localhost") gives its path, percent-decoded. Any other
+// argument, and an address that decodes to no path (another host, a bad or
+// NUL escape), stays as it is.
+std::string FileArgumentPath(const std::string& argument);
 
 // "stem" + suffix when `taken` says it is free, else the first free of
 // "stem (2)" + suffix, "stem (3)" + suffix, ...

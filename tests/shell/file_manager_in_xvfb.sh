@@ -5,10 +5,14 @@
 # "Pack into a .tvk file", the files checked on disk; a double-click on the
 # packed file and `gio open` from another folder start Tarvok in the packed
 # file's folder, and so does `gio open` of one named in capitals (FILES.TVK);
-# Unregistrate takes the commands away again.
-# Usage: file_manager_in_xvfb.sh TARVOK REGISTRATE_TOOL
+# Unregistrate takes the commands away again. The package's
+# commands lie in a system data folder all along, for a stand-in `tarvok` on
+# PATH that only records how it was run: while Registrate's are there they
+# never run, and after Unregistrate the running PCManFM offers the package's
+# again, handing over a name with a newline whole as a file:// address.
+# Usage: file_manager_in_xvfb.sh TARVOK REGISTRATE_TOOL DATA_FOLDER
 set -uo pipefail
-tarvok=$1 tool=$2
+tarvok=$1 tool=$2 package=$3
 skip() { echo "SKIP: $1"; exit 77; }
 for program in Xvfb xdotool pcmanfm gio; do
   command -v "$program" > /dev/null || skip "$program is not installed"
@@ -47,8 +51,17 @@ batch() {
 
 export HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
 export XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$root/files" "$root/elsewhere"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$root/files" "$root/elsewhere" "$root/bin" "$root/system"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The package's commands, and the program they name.
+cp -r "$package/file-manager/." "$root/system/"
+mkdir -p "$root/system/mime/packages"
+cp "$package/tarvok-mime.xml" "$root/system/mime/packages/tarvok.xml"
+update-mime-database "$root/system/mime" || fail "update-mime-database failed"
+export XDG_DATA_DIRS=$root/system:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$root/package-runs" > "$root/bin/tarvok"
+chmod +x "$root/bin/tarvok"
+export PATH=$root/bin:$PATH
 step "Registrate"
 timeout 60 "$tool" registrate "$tarvok" || fail "Registrate failed"
 [[ -x $XDG_DATA_HOME/kio/servicemenus/tarvok-extract-here.desktop ]] ||
@@ -72,7 +85,8 @@ pids+=("$x_server_pid")
 # PCManFM places a window with no window manager at the top left; its icon
 # view shows the folder's one file at the top left of the view.
 pcmanfm --no-desktop "$root/files" > "$root/pcmanfm.log" 2>&1 &
-pids+=($!)
+pcmanfm_pid=$!
+pids+=("$pcmanfm_pid")
 timeout 30 xdotool search --sync --onlyvisible --class pcmanfm > /dev/null || fail "no PCManFM window"
 sleep 2
 wait_for() {  # a test, tried for 20 s
@@ -141,10 +155,35 @@ mkdir -p "$root/caps" && cp "$root/files/files.tvk" "$root/caps/FILES.TVK"
 timeout 60 gio open "$root/caps/FILES.TVK" || fail "gio open of FILES.TVK failed"
 [[ $(cwd_of_tarvok) == "$root/caps" ]] || fail "gio open: FILES.TVK does not start Tarvok beside it"
 
+[[ ! -e $root/package-runs ]] || fail "the package's program ran: $(cat "$root/package-runs")"
+
 step "Unregistrate"
 timeout 60 "$tool" unregistrate || fail "Unregistrate failed"
 for file in kio/servicemenus/tarvok-pack.desktop nemo/actions/tarvok-pack.nemo_action \
             file-manager/actions/tarvok-pack.desktop nautilus-python/extensions/tarvok_nautilus.py; do
   [[ ! -e $XDG_DATA_HOME/$file ]] || fail "Unregistrate left $file"
 done
+
+# A PCManFM that ran while the user's commands were removed offers neither
+# theirs nor the package's (libfm drops a removed file's commands and does not
+# read the system's again); started anew it offers the package's, and a name
+# holding a newline arrives whole, percent-encoded.
+step "The package's command after Unregistrate, in a new PCManFM"
+cd "$root/files" || exit 1
+mv files.tvk $'nl\nline.tvk'
+kill "$pcmanfm_pid"
+wait "$pcmanfm_pid" 2> /dev/null
+pcmanfm --no-desktop "$root/files" > "$root/pcmanfm-again.log" 2>&1 &
+pids+=($!)
+timeout 30 xdotool search --sync --onlyvisible --class pcmanfm > /dev/null || fail "no new PCManFM window"
+for _ in $(seq 10); do  # until the view shows the file
+  menu_item 207 97 $first_action
+  for _ in $(seq 20); do [[ -s $root/package-runs ]] && break 2; sleep 0.1; done
+  xdotool key Escape
+done
+[[ -s $root/package-runs ]] || fail "PCManFM offers no command of the package's"
+address="file://$root/files/nl%0Aline.tvk"
+runs=$(cat "$root/package-runs")
+[[ $runs == "--extract-here"$'\n'"$address" || $runs == "--pack"$'\n'"$address" ]] ||
+  fail "the package's program got: $runs"
 echo "PASS"

@@ -2,6 +2,7 @@
 // same files made for a program at any path.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -49,14 +50,15 @@ KeyFile ParseKeyFile(const std::string& text, std::string& fault) {
 
 const std::set<std::string> kCommands = {"--extract-here", "--pack"};
 
-// The command that a file runs: its Exec value must end in "OPTION %F".
+// The command that a file runs: its Exec value must end in "OPTION %U", the
+// addresses, which keep any name whole (Nemo's %F breaks one at a newline).
 void ExpectExec(const std::string& exec, const std::string& program_word,
                 const std::string& where) {
   const std::size_t blank = exec.find(' ');
   ASSERT_NE(blank, std::string::npos) << where;
   EXPECT_EQ(exec.substr(0, blank), program_word) << where;
   const std::string rest = exec.substr(blank + 1);
-  ASSERT_TRUE(rest.ends_with(" %F")) << where;
+  ASSERT_TRUE(rest.ends_with(" %U")) << where;
   EXPECT_TRUE(kCommands.count(rest.substr(0, rest.size() - 3))) << where << ": " << rest;
 }
 
@@ -120,8 +122,12 @@ TEST(FileManagerFiles, NameTheProgramAsEachFormatQuotesIt) {
       {"tarvok", "tarvok", "tarvok", "\"tarvok\""},
       {"/opt/my apps/tarvok", "\"/opt/my apps/tarvok\"", "'/opt/my apps/tarvok'",
        "\"/opt/my apps/tarvok\""},
+      // No backslash in the apostrophe's form: GLib's key-file reader would
+      // refuse "\'".
       {"/opt/it's \"x\"/tarvok", "\"/opt/it's \\\\\"x\\\\\"/tarvok\"",
-       "'/opt/it'\\''s \"x\"/tarvok'", "\"/opt/it's \\\"x\\\"/tarvok\""},
+       "'/opt/it'\"'\"'s \"x\"/tarvok'", "\"/opt/it's \\\"x\\\"/tarvok\""},
+      {"/o/$HOME/`id`/tarvok", "\"/o/\\\\$HOME/\\\\`id\\\\`/tarvok\"", "'/o/$HOME/`id`/tarvok'",
+       "\"/o/$HOME/`id`/tarvok\""},
   };
   for (const auto& c : cases) {
     for (const FileManagerFile& file : FileManagerFiles(c.program)) {
@@ -146,6 +152,36 @@ TEST(FileManagerFiles, NameTheProgramAsEachFormatQuotesIt) {
   const auto made = FileManagerFiles("tarvok");
   ASSERT_EQ(made.size(), installed.size());
   for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i].text, installed[i].second);
+}
+
+// Every format read by its reader (file_manager_readers.py: GLib's key-file
+// reader and shell rules, libfm's raw value, Thunar's XML, Python) names the
+// program whole, whatever its path holds, and the icon given.
+TEST(FileManagerFiles, EveryReaderTakesTheProgramWhole) {
+  const char* const programs[] = {
+      "tarvok",
+      "/opt/my apps/tarvok",
+      "/home/o'brien/it's/tarvok",
+      "/o/$HOME/`id`/\"q\"/tarvok",
+      "/o/100%/a;b/tarvok",
+      "/o/caf\xc3\xa9 & <x>/tarvok",
+  };
+  for (const char* program : programs) {
+    tarvok::testing::ScratchFolder scratch;
+    for (const FileManagerFile& file : FileManagerFiles(program, "tarvok-registered"))
+      tarvok::testing::WriteFile(scratch.path() / file.path, file.text);
+    tarvok::testing::WriteFile(
+        scratch.path() / "Thunar/uca.xml",
+        WithThunarActions(kNoThunarActions, program, "tarvok-registered").value_or(""));
+    const test::CommandResult read = test::RunCommand(
+        {"/usr/bin/python3", FILE_MANAGER_READERS, scratch.path(), program, "tarvok-registered"});
+    if (read.exit_code == 77) {
+      const char* ci = std::getenv("CI");
+      if (ci && std::string(ci) == "true") FAIL() << read.output;
+      GTEST_SKIP() << read.output;
+    }
+    EXPECT_EQ(read.exit_code, 0) << program << ":\n" << read.output;
+  }
 }
 
 }  // namespace

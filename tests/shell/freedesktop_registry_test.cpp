@@ -44,6 +44,7 @@ const std::string kDesktopEntry =
     "Name=Tarvok\n"
     "Comment=Packer and unpacker\n"
     "Exec=\"/opt/tarvok/bin/tarvok\" --beside %f\n"
+    "TryExec=/opt/tarvok/bin/tarvok\n"
     "Icon=tarvok-registered\n"
     "Terminal=false\n"
     "NoDisplay=true\n"
@@ -66,13 +67,17 @@ void ExpectRegistered(const Snapshot& files) {
   EXPECT_EQ(files.at(kIcon), SourceIcon());
   EXPECT_EQ(files.at(kMimeApps), kOurMimeApps);
   EXPECT_TRUE(files.count(kRecord));
-  // The file managers' commands, for this program.
-  const std::vector<FileManagerFile> commands = FileManagerFiles(kProgram);
+  // The file managers' commands, for this program and the icon it installs;
+  // Thunar's in a new uca.xml.
+  const std::vector<FileManagerFile> commands = FileManagerFiles(kProgram, "tarvok-registered");
   for (const FileManagerFile& command : commands) {
     ASSERT_TRUE(files.count("data/" + command.path)) << command.path;
     EXPECT_EQ(files.at("data/" + command.path), command.text);
   }
-  EXPECT_EQ(files.size(), 5u + commands.size());
+  ASSERT_TRUE(files.count("config/Thunar/uca.xml"));
+  EXPECT_EQ(files.at("config/Thunar/uca.xml"),
+            WithThunarActions(kNoThunarActions, kProgram, "tarvok-registered"));
+  EXPECT_EQ(files.size(), 6u + commands.size());
 }
 
 class RegistryFiles : public ::testing::Test {

@@ -2,7 +2,10 @@
 GObject, Gio) and checks which commands it offers and what they run.
 Usage: nautilus_extension_check.py EXTENSION.py"""
 import importlib.util
+import os
+import shutil
 import sys
+import tempfile
 import types
 
 started = []
@@ -37,10 +40,26 @@ repository.Nautilus = types.SimpleNamespace(MenuProvider=type("MenuProvider", ()
 gi.repository = repository
 sys.modules["gi"], sys.modules["gi.repository"] = gi, repository
 
-# The extension is loaded from its file, as Nautilus loads it.
-module_source = importlib.util.spec_from_file_location("extension", sys.argv[1])
-extension = importlib.util.module_from_spec(module_source)
-module_source.loader.exec_module(extension)
+# The extension is loaded from its file, as Nautilus loads it: here from a
+# system data folder, with the user's own in a folder of this check.
+scratch = tempfile.mkdtemp()
+os.environ["XDG_DATA_HOME"] = os.path.join(scratch, "user")
+system_copy = os.path.join(scratch, "system", "nautilus-python", "extensions",
+                           "tarvok_nautilus.py")
+users_copy = os.path.join(scratch, "user", "nautilus-python", "extensions", "tarvok_nautilus.py")
+os.makedirs(os.path.dirname(system_copy))
+shutil.copy(sys.argv[1], system_copy)
+
+
+def load(path, program):
+    module_source = importlib.util.spec_from_file_location("extension", path)
+    module = importlib.util.module_from_spec(module_source)
+    module_source.loader.exec_module(module)
+    module.PROGRAM = program
+    return module
+
+
+extension = load(system_copy, "/bin/sh")
 
 
 class File:
@@ -79,4 +98,18 @@ items = menu.get_file_items([text])
 items[0].activate()
 assert started == [[extension.PROGRAM, "--extract-here", "--", "/h/p.tvk", "/h/p.tvk"],
                    [extension.PROGRAM, "--pack", "--", "/h/--a b.txt"]], started
+
+# The user's own copy (Registrate's) takes over from the system's; a copy
+# whose program is gone offers nothing.
+os.makedirs(os.path.dirname(users_copy))
+shutil.copy(sys.argv[1], users_copy)
+users = load(users_copy, "/bin/sh")
+assert extension.TarvokMenu().get_file_items([packed]) == [], "the system's copy offers too"
+assert [item.label for item in users.TarvokMenu().get_file_items([packed])] == \
+    ["Extract here", "Pack into a .tvk file"]
+gone = load(users_copy, os.path.join(scratch, "no-such-program"))
+assert gone.TarvokMenu().get_file_items([packed]) == [], "a missing program is offered"
+os.remove(users_copy)
+assert len(extension.TarvokMenu().get_file_items([packed])) == 2
+shutil.rmtree(scratch)
 print("PASS")

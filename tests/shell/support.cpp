@@ -19,9 +19,10 @@ namespace tarvok::shell::test {
 namespace fs = std::filesystem;
 
 UserFoldersIn::UserFoldersIn(const std::string& root) {
-  folders_ = {root + "/data", root + "/config"};
+  folders_ = {root + "/data", root + "/config", {root + "/system-config"}};
   const std::map<std::string, std::string> values = {{"XDG_DATA_HOME", folders_.data_home},
                                                      {"XDG_CONFIG_HOME", folders_.config_home},
+                                                     {"XDG_CONFIG_DIRS", root + "/system-config"},
                                                      {"XDG_CACHE_HOME", root + "/cache"},
                                                      // update-mime-database without fsync
                                                      {"PKGSYSTEM_ENABLE_FSYNC", "0"}};

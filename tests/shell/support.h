@@ -17,8 +17,8 @@ namespace tarvok::shell::test {
 using tarvok::testing::ScratchFolder;
 using tarvok::testing::WriteFile;
 
-// Points XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME into a folder
-// while it lives, and puts the variables back afterwards.
+// Points XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CONFIG_DIRS (system-config) and
+// XDG_CACHE_HOME into a folder while it lives, and puts the variables back afterwards.
 class UserFoldersIn {
  public:
   explicit UserFoldersIn(const std::string& root);

@@ -53,10 +53,9 @@ TEST_F(Unprivileged, UnwritableDataFolderFailsAtTheFirstRow) {
 
 TEST_F(Unprivileged, UnwritableConfigFolderFailsAtTheCommandRow) {
   LockedFolder("config");
-  EXPECT_EQ(
-      RegistrateAsNobody(Registry()),
-      "Failed to set data for 'file TVK\\Shell\\Open\\Command': cannot create a file beside '" +
-          Path("config/mimeapps.list") + "' (Permission denied)");
+  EXPECT_EQ(RegistrateAsNobody(Registry()),
+            "Failed to set data for 'file TVK\\Shell\\Open\\Command': cannot create the folder '" +
+                Path("config/Thunar") + "' (Permission denied)");
   // The rows before stay written; the failing row keeps its earlier state,
   // so its desktop entry is not left behind without a record of it.
   EXPECT_TRUE(test::ReadFile(Registry().MimePackagePath()));

@@ -66,6 +66,40 @@ TEST(StartOptions, HelpAndVersionAmongTheOptions) {
   }
 }
 
+// File managers hand over "file://" addresses (Nemo's %U keeps a newline in
+// a name whole only so); the window's start file and the batch commands'
+// files are read through the same decoding.
+TEST(StartOptions, TakeLocalFileAddressesAsPaths) {
+  const struct {
+    std::string argument;
+    std::string path;
+  } cases[] = {
+      {"file:///home/u/nl%0Aline.tvk", "/home/u/nl\nline.tvk"},
+      {"file:///a/b%20c/it's%25.tvk", "/a/b c/it's%.tvk"},
+      {"FILE://localhost/a/%c3%a9.tvk", "/a/\xc3\xa9.tvk"},
+      {"file:///a/%E2%80%AE", "/a/\xe2\x80\xae"},
+      {"file:///", "/"},
+      // Not a local address, or no path: as given.
+      {"file://host/a.tvk", "file://host/a.tvk"},
+      {"file://", "file://"},
+      {"file:/a.tvk", "file:/a.tvk"},
+      {"smb://host/a.tvk", "smb://host/a.tvk"},
+      {"file:///a/%0", "file:///a/%0"},
+      {"file:///a/%zz", "file:///a/%zz"},
+      {"file:///a/%00b", "file:///a/%00b"},
+      {"file:///a.tvk?x", "file:///a.tvk?x"},
+      {"/a/%41.tvk", "/a/%41.tvk"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileArgumentPath(c.argument), c.path) << c.argument;
+    for (const char* option : {"--extract-here", "--pack", "--beside"}) {
+      const StartOptions options = ParseStartOptions({option, c.argument, c.argument});
+      EXPECT_EQ(options.files, (std::vector<std::string>{c.path, c.path})) << option;
+    }
+    EXPECT_EQ(ParseStartOptions({c.argument}).files, std::vector<std::string>{c.path});
+  }
+}
+
 TEST(FreeName, CountsFromTwoPastTheTakenNames) {
   const std::set<std::string> taken = {"p", "p (2)", "q.tvk", "r (2).tvk"};
   const auto is_taken = [&](const std::string& name) { return taken.count(name) > 0; };
