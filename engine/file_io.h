@@ -125,6 +125,9 @@ class Folder {
   // there is none. A symbolic link (on Windows a reparse point) is not
   // followed.
   std::string IdentityOf(const std::string& name) const;
+  // Puts on stable storage what was written into this folder: the data of
+  // the files made here and their names. Raises the system's error.
+  void Flush() const;
   // Whether nothing at all stands at `name` here, not even a broken link;
   // false also where that cannot be told.
   bool IsFree(const std::string& name) const;
@@ -156,8 +159,7 @@ class Folder {
 // when it is not put in place. Every failure names `shown`, the target as the
 // user gave it. When a file stands at the target, the new file's data is on
 // stable storage before it takes the target's place, so that after a crash
-// the target holds either the old file or the whole new one; a new target is
-// not flushed.
+// the target holds either the old file or the whole new one.
 class Replacement {
  public:
   Replacement(const std::string& target, const std::string& shown);
@@ -179,9 +181,9 @@ class Replacement {
   // file is then flushed before it takes the target's place, its data is
   // sent to the disk as it is written (File::WriteBehind).
   void KeepAttributesOfTarget(bool with_special_bits = true);
-  // Flushes the new file's data when it replaces a file, closes it and puts
-  // it in the target's place; when the flush or the close fails, the target
-  // stays as it was.
+  // Flushes the new file's data, closes it, puts it in the target's place and
+  // flushes the folder entry, so that the target survives a crash once this
+  // returns; when the flush or the close fails, the target stays as it was.
   void Commit();
   // Puts the new file in the target's place as it is, whatever was written,
   // and closes it: a failing close is raised after that.
@@ -195,6 +197,8 @@ class Replacement {
   // where the file has a hidden name.
   bool TakeFreeName();
   void GiveName();
+  // Windows: gives the closed file the target's name.
+  void Settle();
   File file_;
   std::intptr_t folder_ = -1;  // POSIX: the folder the target is named in, or -1
   std::string target_;
