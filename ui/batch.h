@@ -49,6 +49,18 @@ std::string PackTargetStem(const std::vector<std::string>& paths);
 inline constexpr const char* kFolderRefusedMessage =
     "Can't pack a folder, a packed file holds files only: ";
 
+// The batch commands work in a hidden staging folder beside their files
+// (".tarvok-XXXXXX") and give their result its name only once it is complete
+// and on the disk. Each staging folder has a record in `records_folder`,
+// held while its program runs; this removes now the staging folders of
+// earlier runs that were killed, and only those. Without a records folder
+// (none given, or it cannot be made) no record is kept.
+void KeepStagingRecordsIn(const std::string& records_folder);
+// Removes the staging folders of the batch commands under way in this
+// process, and makes every later one fail: for a program about to end on a
+// signal or at log-off. Any thread.
+void RemoveUnfinishedWork() noexcept;
+
 // Extract here, for each packed file in turn: a packed file of one entry
 // whose output name is free beside it is unpacked beside it; any other into a
 // new folder beside it named by ExtractFolderStem and FreeName. Stops at the
