@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/errors.h"
+#include "engine/partial_file.h"
 #include "ui/job.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/progress_window.h"
@@ -20,7 +21,11 @@ constexpr UINT kJobCallMessage = WM_APP + 1;
 
 using Call = std::function<void()>;
 
-// A message-only window of this thread that makes the calls the job sends.
+// A hidden window of this thread that makes the calls the job sends. It is a
+// top-level window, not a message-only one, so that it hears of the end of
+// the session (log-off, shut-down), which only top-level windows are told:
+// then what the command has under way is removed before the system ends the
+// process.
 class MessageOnlyGui final : public GuiThread {
  public:
   MessageOnlyGui() {
@@ -33,8 +38,8 @@ class MessageOnlyGui final : public GuiThread {
       return ::RegisterClassExA(&type) != 0;
     }();
     (void)registered;
-    window_ = ::CreateWindowExA(0, kCallsClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                ::GetModuleHandleA(nullptr), nullptr);
+    window_ = ::CreateWindowExA(WS_EX_TOOLWINDOW, kCallsClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, ::GetModuleHandleA(nullptr), nullptr);
   }
   ~MessageOnlyGui() override {
     // Calls still queued are dropped with their owners.
@@ -57,6 +62,24 @@ class MessageOnlyGui final : public GuiThread {
     if (message == kJobCallMessage) {
       const std::unique_ptr<Call> call(reinterpret_cast<Call*>(l));
       (*call)();
+      return 0;
+    }
+    if (message == WM_QUERYENDSESSION) return TRUE;
+    if (message == WM_CLOSE) {
+      // Asked to end from outside (taskkill, a task manager's End task):
+      // ended as the session's end would end it.
+      partial_file::RemoveMarked();
+      RemoveUnfinishedWork();
+      ::TerminateProcess(::GetCurrentProcess(), 1);
+      return 0;
+    }
+    if (message == WM_ENDSESSION) {
+      // The session ends: the process may be ended at any moment after this
+      // returns.
+      if (w) {
+        partial_file::RemoveMarked();
+        RemoveUnfinishedWork();
+      }
       return 0;
     }
     return ::DefWindowProcA(window, message, w, l);
