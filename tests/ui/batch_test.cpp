@@ -2,10 +2,13 @@
 #include "ui/batch.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -317,6 +320,44 @@ TEST_F(BatchTest, SweepRemovesOnlyUnheldStagingFolders) {
   batch_files::DropRecord(held);
   EXPECT_TRUE(tarvok::testing::FilesIn(records).empty());
 }
+
+#ifdef _WIN32
+// On Windows a leading dot hides nothing: the staging folder and the
+// temporary packed file in it carry the hidden attribute while the command
+// works, and the result does not.
+TEST_F(BatchTest, WorkUnderWayIsHiddenOnWindows) {
+  WriteFile(Path("notes.txt"), std::string(3 << 20, 'n'));
+  const auto hidden = [](const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  };
+  // Wine, unless told to show them (ShowDotFiles), reports every file whose
+  // name starts with a dot as hidden.
+  WriteFile(Path(".probe"), "");
+  if (hidden(Path(".probe"))) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true")
+      FAIL() << "this system hides names that start with a dot: set Wine's ShowDotFiles";
+    GTEST_SKIP() << "this system hides names that start with a dot (Wine without ShowDotFiles)";
+  }
+  tarvok::testing::fs::remove(Path(".probe"));
+  int seen = 0;
+  JobMonitor monitor;
+  monitor.report = [&, this](const std::string&, std::uint64_t, std::uint64_t) {
+    for (const auto& staging : tarvok::testing::fs::directory_iterator(scratch_.path())) {
+      if (staging.path().filename().string().rfind(batch_files::kStagingPrefix, 0) != 0) continue;
+      EXPECT_TRUE(hidden(staging.path().string())) << staging.path();
+      for (const auto& part : tarvok::testing::fs::directory_iterator(staging.path())) {
+        ++seen;
+        EXPECT_TRUE(hidden(part.path().string())) << part.path();
+      }
+    }
+  };
+  const std::string packed = PackHere({Path("notes.txt")}, monitor);
+  EXPECT_GT(seen, 0) << "no temporary file was seen while the command worked";
+  EXPECT_FALSE(hidden(packed));
+}
+#endif
 
 }  // namespace
 }  // namespace tarvok::ui
