@@ -98,6 +98,9 @@ class File {
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE
   std::string path_;
   bool write_behind_ = false;
+  // Sent to the disk as it is written, as write_behind_ is, for a flush that
+  // comes later (Folder::Flush). POSIX systems only.
+  bool sent_ahead_ = false;
   bool refuses_splice_ = false;  // as a stream: splicing from it failed once
   std::uint64_t unsent_ = 0;     // bytes written since writing to the disk was last started
 };

@@ -314,13 +314,14 @@ File& File::operator=(File&& other) noexcept {
   if (this == &other) return *this;
   MoveHandle(other.handle_, other.path_, handle_, path_);
   write_behind_ = std::exchange(other.write_behind_, false);
+  sent_ahead_ = std::exchange(other.sent_ahead_, false);
   refuses_splice_ = std::exchange(other.refuses_splice_, false);
   unsent_ = std::exchange(other.unsent_, 0);
   return *this;
 }
 
 void File::Written(std::size_t n) {
-  if (!write_behind_) return;
+  if (!write_behind_ && !sent_ahead_) return;
   unsent_ += n;
   if (unsent_ < kWriteBehindStep) return;
   // Started, not waited for; the flush at the end reports what fails.
@@ -637,6 +638,11 @@ void Replacement::Open() {
                           O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
     file_ = File(fd, shown_);
+    // A file made in a held folder is flushed with the folder's file system
+    // when the work is done (Folder::Flush): unpacking four files of
+    // 128 MiB took 0.83 and 0.72 of `tar -xf && sync -f` so, against 1.00
+    // and 0.85 without it (two runs each).
+    file_.sent_ahead_ = folder_ >= 0;
     return;
   }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Raise(errno, shown_);
@@ -647,6 +653,7 @@ void Replacement::Open() {
     const int named = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (named >= 0) {
       file_ = File(named, shown_);
+      file_.sent_ahead_ = folder_ >= 0;
       temporary_ = std::move(name);
       partial_file::Mark(folder_, temporary_);
       return;
