@@ -368,7 +368,7 @@ void Replacement::Open() {
     if (handle != INVALID_HANDLE_VALUE) {
       file_ = File(AsInt(handle), shown_);
       temporary_ = std::move(name);
-      partial_file::Mark(-1, temporary_);
+      partial_file::Mark(AsInt(handle), temporary_);
       return;
     }
     const DWORD error = ::GetLastError();

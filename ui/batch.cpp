@@ -1,5 +1,6 @@
 #include "ui/batch.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -221,6 +222,10 @@ void KeepStagingRecordsIn(const std::string& records_folder) {
 }
 
 void RemoveUnfinishedWork() noexcept {
+  // Once: a second call, on the thread that holds the lock already, would
+  // wait for itself.
+  static std::atomic<bool> called{false};
+  if (called.exchange(true)) return;
   Staging& state = staging();
   // Held from here to the end of the process: no command goes on.
   state.mutex.lock();

@@ -74,11 +74,13 @@ class MessageOnlyGui final : public GuiThread {
       return 0;
     }
     if (message == WM_ENDSESSION) {
-      // The session ends: the process may be ended at any moment after this
-      // returns.
+      // The session ends, and with it the process, at any moment after this
+      // returns: the work goes first, and the process with it, before a
+      // failure of the stopped work can show a box.
       if (w) {
         partial_file::RemoveMarked();
         RemoveUnfinishedWork();
+        ::TerminateProcess(::GetCurrentProcess(), 1);
       }
       return 0;
     }
