@@ -1,9 +1,9 @@
-// Power cuts on XFS and ext4 loop images: the file system is shut down with
-// its journal kept (`xfs_io -x -c 'shutdown -f'`), as a power cut would leave
-// it, and mounted again. Dirty data may wait in memory for minutes here, and
-// neither XFS nor ext4 (with delayed allocation) writes a new file's data
-// before its name is in the journal, so whatever was not flushed comes back
-// as an empty file or not at all.
+// Power cuts on XFS and ext4 loop images: the file system is shut down
+// (`xfs_io -x -c 'shutdown'`), losing what it held in memory, its journal's
+// last part included, as a power cut would, and mounted again. Dirty data may
+// wait in memory for minutes here, and neither XFS nor ext4 (with delayed
+// allocation) writes a new file's data before its name is in the journal, so
+// whatever was not flushed comes back as an empty file or not at all.
 //
 // What a command reports done must come back whole: a replaced packed file
 // holds the old or the whole new one, a new packed file and every unpacked
@@ -80,12 +80,12 @@ class PowerCut : public InScratchFolder, public ::testing::WithParamInterface<Fi
     return mounted_;
   }
 
-  // The cut, right after the command: the journal is kept, dirty data in
-  // memory is lost. Then the file system is mounted again, which replays the
-  // journal. (A wait before the cut would let a `sync` run by anything else
+  // The cut, right after the command: what is not on the disk yet, data or
+  // journal, is lost. Then the file system is mounted again, which replays
+  // the journal. (A wait before the cut would let a `sync` run by anything else
   // on the machine save data that the command did not flush.)
   void CutPowerAndRemount() {
-    ASSERT_TRUE(Shell("xfs_io -x -c 'shutdown -f' " + Quoted(mount_)));
+    ASSERT_TRUE(Shell("xfs_io -x -c 'shutdown' " + Quoted(mount_)));
     ASSERT_TRUE(Shell("umount " + Quoted(mount_)));
     mounted_ = false;
     ASSERT_TRUE(Mount()) << "the image could not be mounted again";
