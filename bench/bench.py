@@ -176,9 +176,20 @@ def pairs_for(label, work, src, names, tvk, only=None):
     def create_tar():
         return run(["tar", "-b", "2048", "-cf", targets["tar"]] + names, cwd=src)
 
+    def synced_cat():
+        # A new file that is on the disk before the command ends, as tvk's.
+        script = 'cat "$@" > "$T" && sync -f "$T"'
+        return run(["env", f"T={targets['cat']}", "sh", "-c", script, "sh"] + files)
+
+    def synced_tar_extract():
+        # Unpacked files on the disk, names and all, before the command ends.
+        script = 'tar -b 2048 -xf "$1" -C "$2" && sync -f "$2"'
+        return run(["sh", "-c", script, "sh", archive_tar, out])
+
     pairs = [
         Pair(f"{label}: create new", create_tvk, shell_cat, "cat", files, clear_out),
         Pair(f"{label}: create new", create_tvk, create_tar, "tar -b 2048 -cf", files, clear_out),
+        Pair(f"{label}: create new", create_tvk, synced_cat, "cat && sync -f", files, clear_out),
         Pair(f"{label}: create over existing", create_tvk, durable_cat,
              "cat > tmp && sync -d tmp && mv", files, existing("cat")),
         Pair(f"{label}: create over existing", create_tvk, shell_cat, "cat", files,
@@ -190,6 +201,9 @@ def pairs_for(label, work, src, names, tvk, only=None):
         Pair(f"{label}: extract all", lambda: run([tvk, "extract", "-C", out, archive_tvk]),
              lambda: run(["tar", "-b", "2048", "-xf", archive_tar, "-C", out]),
              "tar -b 2048 -xf", [archive_tvk, archive_tar], clear_out),
+        Pair(f"{label}: extract all", lambda: run([tvk, "extract", "-C", out, archive_tvk]),
+             synced_tar_extract, "tar -b 2048 -xf && sync -f", [archive_tvk, archive_tar],
+             clear_out),
         Pair(f"{label}: extract last", lambda: run([tvk, "extract", "-C", out, archive_tvk, last]),
              lambda: run(["tar", "-b", "2048", "-xf", archive_tar, "-C", out, names[-1]]),
              "tar -b 2048 -xf member", [archive_tvk, archive_tar], clear_out),

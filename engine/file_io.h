@@ -99,6 +99,9 @@ class File {
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE
   std::string path_;
   bool write_behind_ = false;
+  // Sent to the disk as it is written, as write_behind_ is, for a flush that
+  // comes later (Folder::Flush). POSIX systems only.
+  bool sent_ahead_ = false;
   bool refuses_splice_ = false;  // as a stream: splicing from it failed once
   std::uint64_t unsent_ = 0;     // bytes written since writing to the disk was last started
 };
@@ -126,6 +129,9 @@ class Folder {
   // there is none. A symbolic link (on Windows a reparse point) is not
   // followed.
   std::string IdentityOf(const std::string& name) const;
+  // Puts on stable storage what was written into this folder: the data of
+  // the files made here and their names. Raises the system's error.
+  void Flush() const;
   // Whether nothing at all stands at `name` here, not even a broken link;
   // false also where that cannot be told.
   bool IsFree(const std::string& name) const;
@@ -157,8 +163,7 @@ class Folder {
 // when it is not put in place. Every failure names `shown`, the target as the
 // user gave it. When a file stands at the target, the new file's data is on
 // stable storage before it takes the target's place, so that after a crash
-// the target holds either the old file or the whole new one; a new target is
-// not flushed.
+// the target holds either the old file or the whole new one.
 class Replacement {
  public:
   Replacement(const std::string& target, const std::string& shown);
@@ -180,9 +185,9 @@ class Replacement {
   // file is then flushed before it takes the target's place, its data is
   // sent to the disk as it is written (File::WriteBehind).
   void KeepAttributesOfTarget(bool with_special_bits = true);
-  // Flushes the new file's data when it replaces a file, closes it and puts
-  // it in the target's place; when the flush or the close fails, the target
-  // stays as it was.
+  // Flushes the new file's data, closes it, puts it in the target's place and
+  // flushes the folder entry, so that the target survives a crash once this
+  // returns; when the flush or the close fails, the target stays as it was.
   void Commit();
   // Puts the new file in the target's place as it is, whatever was written,
   // and closes it: a failing close is raised after that.
@@ -196,6 +201,8 @@ class Replacement {
   // where the file has a hidden name.
   bool TakeFreeName();
   void GiveName();
+  // Windows: gives the closed file the target's name.
+  void Settle();
   File file_;
   std::intptr_t folder_ = -1;  // POSIX: the folder the target is named in, or -1
   std::string target_;

@@ -248,6 +248,17 @@ int FolderHandle(std::intptr_t handle) {
   return handle < 0 ? AT_FDCWD : static_cast<int>(handle);
 }
 
+// Makes the folder entries of the folder `folder` (a path taken in `dir`)
+// durable: a name given or changed there survives a crash once this returns.
+void SyncFolder(int dir, const std::string& folder, const std::string& shown) {
+  const int fd = ::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw FolderFailure(errno, folder);
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0) Raise(error, shown);
+}
+
 // The access ACL, as the system stores it: a version word, then entries of a
 // tag, permissions and an id (little-endian, 2 + 2 + 4 bytes).
 constexpr const char* kAccessAcl = "system.posix_acl_access";
@@ -336,13 +347,14 @@ File& File::operator=(File&& other) noexcept {
   if (this == &other) return *this;
   MoveHandle(other.handle_, other.path_, handle_, path_);
   write_behind_ = std::exchange(other.write_behind_, false);
+  sent_ahead_ = std::exchange(other.sent_ahead_, false);
   refuses_splice_ = std::exchange(other.refuses_splice_, false);
   unsent_ = std::exchange(other.unsent_, 0);
   return *this;
 }
 
 void File::Written(std::size_t n) {
-  if (!write_behind_) return;
+  if (!write_behind_ && !sent_ahead_) return;
   unsent_ += n;
   if (unsent_ < kWriteBehindStep) return;
   // Started, not waited for; the flush at the end reports what fails.
@@ -611,6 +623,19 @@ File Folder::Create(const std::string& name) const {
   return file;
 }
 
+void Folder::Flush() const {
+  // One flush of the file system that the folder is on: the data of every
+  // file written into it and every folder entry made there, at the cost of
+  // one journal commit. Flushing each file and the folder on its own costs a
+  // commit per file, which many small files pay for many times over.
+  const int fd = ::openat(FolderHandle(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw FolderFailure(errno, path_);
+  const int result = ::syncfs(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0) Raise(error, path_.empty() ? "." : path_);
+}
+
 bool Folder::IsFree(const std::string& name) const {
   struct stat st {};
   return ::fstatat(static_cast<int>(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
@@ -646,6 +671,11 @@ void Replacement::Open() {
                           O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
     file_ = File(fd, shown_);
+    // A file made in a held folder is flushed with the folder's file system
+    // when the work is done (Folder::Flush): unpacking four files of
+    // 128 MiB took 0.83 and 0.72 of `tar -xf && sync -f` so, against 1.00
+    // and 0.85 without it (two runs each).
+    file_.sent_ahead_ = folder_ >= 0;
     return;
   }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Raise(errno, shown_);
@@ -656,6 +686,7 @@ void Replacement::Open() {
     const int named = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (named >= 0) {
       file_ = File(named, shown_);
+      file_.sent_ahead_ = folder_ >= 0;
       temporary_ = std::move(name);
       partial_file::Mark(folder_, temporary_);
       return;
@@ -737,18 +768,20 @@ void Replacement::GiveName() {
 }
 
 void Replacement::Commit() {
-  // The data is on the disk before a name leads to it, so that a crash
-  // leaves an existing target as it was or wholly replaced: ext4 starts
-  // writeback when a file is renamed over another, XFS does not and may keep
-  // the data in memory for minutes after the rename is in its journal. A new
-  // target, where nothing old is at stake, is not flushed.
+  // The data is on the disk before a name leads to it, and the name is on the
+  // disk before this returns, so that a crash leaves an existing target as it
+  // was or wholly replaced, and a new target whole once it is reported done:
+  // ext4 starts writeback when a file is renamed over another, XFS does not
+  // and may keep the data in memory for minutes after the rename is in its
+  // journal.
   const int dir = FolderHandle(folder_);
-  // Where the name is free, the file takes it at once, with nothing old to
-  // flush; where anything stands there, the link fails and the file is
-  // flushed and renamed over it.
+  if (::fdatasync(static_cast<int>(file_.handle_)) != 0) Raise(errno, shown_);
+  // Where the name is free, the file takes it at once; where anything stands
+  // there, the link fails and the file is renamed over it.
   if (TakeFreeName()) {
     try {
       file_.Close();
+      SyncFolder(dir, path_rules::FolderPart(target_), shown_);
     } catch (const EInOutError&) {
       (void)::unlinkat(dir, target_.c_str(), 0);
       throw;
@@ -756,12 +789,12 @@ void Replacement::Commit() {
     committed_ = true;
     return;
   }
-  FlushIfReplacing();
   GiveName();
   file_.Close();
   if (::renameat(dir, temporary_.c_str(), dir, target_.c_str()) != 0) Raise(errno, shown_);
   committed_ = true;
   partial_file::Unmark();
+  SyncFolder(dir, path_rules::FolderPart(target_), shown_);
 }
 
 void Replacement::CommitAsItIs() {

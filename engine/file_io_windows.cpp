@@ -296,6 +296,11 @@ std::string Folder::IdentityOf(const std::string& name) const {
   return IdentityAt(PathOf(name), FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
+// Each file made through a Replacement is flushed as it takes its name, and
+// its move is written through: flushing a whole volume needs an
+// administrator's handle to it.
+void Folder::Flush() const {}
+
 bool Folder::IsFree(const std::string& name) const {
   return ::GetFileAttributesA(PathOf(name).c_str()) == INVALID_FILE_ATTRIBUTES &&
          ::GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -363,11 +368,11 @@ void Replacement::Open() {
     // it is open.
     const HANDLE handle =
         ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kShareAll, nullptr,
-                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       file_ = File(AsInt(handle), shown_);
       temporary_ = std::move(name);
-      partial_file::Mark(-1, temporary_);
+      partial_file::Mark(AsInt(handle), temporary_);
       return;
     }
     const DWORD error = ::GetLastError();
@@ -406,21 +411,21 @@ void Replacement::KeepAttributesOfTarget(bool /*with_special_bits*/) {
 }
 
 void Replacement::Commit() {
-  // The data is on the disk before the new file takes the place of an
-  // existing one, so that a crash leaves that file as it was or wholly
-  // replaced. A new target, where nothing old is at stake, is not flushed.
-  if (Exists(target_) && !::FlushFileBuffers(AsHandle(file_.handle_))) RaiseLast(shown_);
+  // The data is on the disk before the new file takes the target's name, and
+  // the move is written through, so that a crash leaves an existing target as
+  // it was or wholly replaced, and a new target whole once it is reported
+  // done.
+  if (!::FlushFileBuffers(AsHandle(file_.handle_))) RaiseLast(shown_);
   file_.Close();
-  if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
-    RaiseLast(shown_);
-  committed_ = true;
-  partial_file::Unmark();
+  Settle();
 }
 
 void Replacement::CommitAsItIs() {
+  // Flushed as Commit flushes: Windows has no flush of a folder's files
+  // together for an unprivileged user (Folder::Flush).
   std::exception_ptr close_failure;
   try {
-    if (Exists(target_) && !::FlushFileBuffers(AsHandle(file_.handle_))) RaiseLast(shown_);
+    if (!::FlushFileBuffers(AsHandle(file_.handle_))) RaiseLast(shown_);
   } catch (const EInOutError&) {
     close_failure = std::current_exception();
   }
@@ -429,11 +434,22 @@ void Replacement::CommitAsItIs() {
   } catch (const EInOutError&) {
     if (!close_failure) close_failure = std::current_exception();
   }
-  if (!::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+  Settle();
+  if (close_failure) std::rethrow_exception(close_failure);
+}
+
+void Replacement::Settle() {
+  // The hidden mark goes with the temporary name.
+  const DWORD attributes = ::GetFileAttributesA(temporary_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    const DWORD shown = attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
+    (void)::SetFileAttributesA(temporary_.c_str(), shown != 0 ? shown : FILE_ATTRIBUTE_NORMAL);
+  }
+  if (!::MoveFileExA(temporary_.c_str(), target_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     RaiseLast(shown_);
   committed_ = true;
   partial_file::Unmark();
-  if (close_failure) std::rethrow_exception(close_failure);
 }
 
 std::string IdentityOf(const std::string& path) {

@@ -10,12 +10,14 @@
 namespace tarvok::partial_file {
 
 // Marks `name` as the file being written, taken in the folder `folder` (an
-// open descriptor of it, or -1 for the current working directory; Windows
-// takes `name` as the whole path). Replaces an earlier mark.
+// open descriptor of it, or -1 for the current working directory). Windows
+// takes `name` as the whole path and `folder` as the file's open HANDLE,
+// which the removal closes. Replaces an earlier mark.
 void Mark(std::intptr_t folder, const std::string& name);
 // The marked file is complete or gone: nothing is marked any more.
 void Unmark() noexcept;
-// Removes the marked file, if any. Safe in a signal handler.
+// Removes the marked file, if any, for a process that is ending. Safe in a
+// signal handler.
 void RemoveMarked() noexcept;
 
 // Handlers for the signals that stop a program from outside (SIGINT,

@@ -2,7 +2,9 @@
 // reads without taking a lock or allocating. Ctrl+C and a closed console
 // reach the C runtime's handlers as SIGINT and SIGTERM (SIGBREAK for
 // Ctrl+Break). The file is shared for deleting, so that it can be removed while
-// it is still open; it goes when the last handle to it is closed.
+// it is still open; it goes when the last handle to it is closed, so the
+// removal closes the writer's handle first: the process is ending, and the
+// file's folder can then go too.
 #include <windows.h>
 
 #include <atomic>
@@ -13,14 +15,19 @@
 namespace tarvok::partial_file {
 namespace {
 
-std::atomic<std::string*> marked{nullptr};
-// The name replaced last, freed only at the next change, so that the handler,
-// which runs on a thread of its own, never reads freed memory.
-std::string* retired = nullptr;
+struct Record {
+  HANDLE file;
+  std::string name;
+};
 
-void Replace(std::string* name) {
+std::atomic<Record*> marked{nullptr};
+// The record replaced last, freed only at the next change, so that the
+// handler, which runs on a thread of its own, never reads freed memory.
+Record* retired = nullptr;
+
+void Replace(Record* record) {
   delete retired;
-  retired = marked.exchange(name);
+  retired = marked.exchange(record);
 }
 
 void RemoveAndDie(int signal_number) {
@@ -31,8 +38,8 @@ void RemoveAndDie(int signal_number) {
 
 }  // namespace
 
-void Mark(std::intptr_t, const std::string& name) {
-  Replace(new std::string(name));
+void Mark(std::intptr_t file, const std::string& name) {
+  Replace(new Record{reinterpret_cast<HANDLE>(file), name});
 }
 
 void Unmark() noexcept {
@@ -40,8 +47,10 @@ void Unmark() noexcept {
 }
 
 void RemoveMarked() noexcept {
-  const std::string* name = marked.load();
-  if (name != nullptr) (void)::DeleteFileA(name->c_str());
+  Record* record = marked.exchange(nullptr);
+  if (record == nullptr) return;
+  if (record->file != INVALID_HANDLE_VALUE) (void)::CloseHandle(record->file);
+  (void)::DeleteFileA(record->name.c_str());
 }
 
 void InstallSignalHandlers() {

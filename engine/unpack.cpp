@@ -354,6 +354,8 @@ void UnpackEveryEntry(Reader& reader, const std::string& output_folder) {
     });
   }
   reader.Close();
+  // What is reported done is on the disk, names and all.
+  folder.Flush();
   reader.ReportFinished();
 }
 
@@ -416,6 +418,7 @@ void ServeEntries(Reader& reader, std::vector<std::int32_t> positions, const Job
     });
   }
   if (positions.empty()) reader.Close();
+  if (folder) folder->Flush();
   reader.ReportFinished();
 }
 

@@ -57,6 +57,9 @@ keep_server() {
 echo "== Wine prefix"
 keep_server
 wine cmd /c exit >/dev/null 2>&1
+# Names that start with a dot are hidden only where a program hides them, as
+# on Windows (Wine hides them all by default).
+wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f >/dev/null 2>&1
 # Debian's Wine 8 never reads its own fonts in /usr/share/wine/fonts (package
 # fonts-wine), and fontconfig does not know that folder: the prefix's font
 # folder gets Wine's Tahoma, the window's face. Programs started later see it.

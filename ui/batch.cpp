@@ -1,7 +1,13 @@
 #include "ui/batch.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <utility>
 
@@ -26,31 +32,86 @@ class EntryNames final : public ListingListener {
 
 using batch_files::Join;
 
-// Removes what a command made unless it was completed.
-class MadeUntilDone {
+// The staging folders of this process, and where their records go.
+struct Staging {
+  std::mutex mutex;
+  std::string records_folder;
+  // Each folder with its record's path (empty without one).
+  std::map<std::string, std::string> folders;
+  bool ending = false;
+};
+
+Staging& staging() {
+  static Staging* const state = new Staging;  // never destroyed: a signal may come late
+  return *state;
+}
+
+// A staging folder beside a command's files, removed with what it holds
+// unless its content was moved out.
+class StagingFolder {
  public:
-  explicit MadeUntilDone(std::string path) : path_(std::move(path)) {}
-  ~MadeUntilDone() {
-    if (!done_) batch_files::RemoveQuietly(path_);
+  explicit StagingFolder(const std::string& folder) {
+    Staging& state = staging();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.ending) throw EAbort();
+    std::random_device random;
+    for (;;) {
+      char suffix[16];
+      std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(random()) & 0xFFFFFFu);
+      const std::string path = Join(folder, batch_files::kStagingPrefix + std::string(suffix));
+      // Recorded before it exists, so that no kill leaves it unrecorded.
+      if (!state.records_folder.empty())
+        record_ = batch_files::MakeRecord(state.records_folder, path);
+      if (batch_files::MakeNewFolder(path)) {
+        batch_files::SetHidden(path, true);
+        path_ = path;
+        state.folders.emplace(path_, record_.path);
+        return;
+      }
+      batch_files::DropRecord(record_);
+    }
   }
-  MadeUntilDone(const MadeUntilDone&) = delete;
-  MadeUntilDone& operator=(const MadeUntilDone&) = delete;
-  void Done() { done_ = true; }
+  ~StagingFolder() {
+    Staging& state = staging();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.folders.erase(path_) > 0) batch_files::RemoveQuietly(path_);
+    batch_files::DropRecord(record_);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Gives `from` (in here, or this folder itself) the name `to` when that is
+  // free; false when it is taken. Not once the process is ending.
+  bool MoveOut(const std::string& from, const std::string& to) {
+    Staging& state = staging();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.ending) throw EAbort();
+    if (!batch_files::MoveToFreeName(from, to)) return false;
+    if (from == path_) {
+      state.folders.erase(path_);
+      batch_files::SetHidden(to, false);
+    }
+    return true;
+  }
 
  private:
   std::string path_;
-  bool done_ = false;
+  batch_files::HeldRecord record_;
 };
 
-// Makes a new folder or file under the first free name FreeName gives.
-std::string MakeUnderFreeName(const std::string& folder, const std::string& stem,
-                              const std::string& suffix, bool (*make)(const std::string&)) {
+// Moves `from` out of its staging folder to the first name in `folder` that
+// FreeName gives; returns the path it got.
+std::string MoveToFirstFreeName(StagingFolder& staging, const std::string& from,
+                                const std::string& folder, const std::string& stem,
+                                const std::string& suffix) {
   for (;;) {
     const std::string name = FreeName(stem, suffix, [&](const std::string& candidate) {
       return batch_files::Exists(Join(folder, candidate));
     });
     // Taken meanwhile: the next free name.
-    if (make(Join(folder, name))) return Join(folder, name);
+    if (staging.MoveOut(from, Join(folder, name))) return Join(folder, name);
   }
 }
 
@@ -59,21 +120,19 @@ void ExtractOneHere(const std::string& packed_path, const JobMonitor& monitor) {
   EntryNames listing;
   ListPackedFile(packed_path, listing, monitor);
   if (listing.names.size() == 1) {
-    const std::string output = Join(folder, OutputNameOf(listing.names.front()));
+    const std::string name = OutputNameOf(listing.names.front());
+    const std::string output = Join(folder, name);
     if (!batch_files::Exists(output)) {
       // Unpacked out of sight, then given its name only if that is still free.
-      const std::string staging = batch_files::MakeHiddenFolderIn(folder);
-      const MadeUntilDone staged(staging);
-      UnpackEntry(packed_path, 1, monitor, staging);
-      if (batch_files::MoveToFreeName(Join(staging, OutputNameOf(listing.names.front())), output))
-        return;
+      StagingFolder staged(folder);
+      UnpackEntry(packed_path, 1, monitor, staged.path());
+      if (staged.MoveOut(Join(staged.path(), name), output)) return;
     }
   }
-  const std::string made =
-      MakeUnderFreeName(folder, ExtractFolderStem(packed_path), "", batch_files::MakeNewFolder);
-  MadeUntilDone output(made);
-  UnpackAll(packed_path, monitor, made);
-  output.Done();
+  // The folder is made whole out of sight, then given its name.
+  StagingFolder made(folder);
+  UnpackAll(packed_path, monitor, made.path());
+  MoveToFirstFreeName(made, made.path(), folder, ExtractFolderStem(packed_path), "");
 }
 
 }  // namespace
@@ -269,13 +328,11 @@ std::string PackHere(const std::vector<std::string>& paths, const JobMonitor& mo
   std::string target;
   if (!packable.empty()) {
     const std::string folder = FolderPartOf(batch_files::Absolute(packable.front()));
-    // The name is taken at once, so that nothing else gets it meanwhile; the
-    // engine then replaces that empty file whole, or leaves it to be removed.
-    target = MakeUnderFreeName(folder, PackTargetStem(packable), kPackedSuffix,
-                               batch_files::MakeNewFile);
-    MadeUntilDone made(target);
-    PackList(packable, target, monitor);
-    made.Done();
+    // Packed out of sight, then given the first free name.
+    StagingFolder staged(folder);
+    const std::string packed = Join(staged.path(), PackTargetStem(packable) + kPackedSuffix);
+    PackList(packable, packed, monitor);
+    target = MoveToFirstFreeName(staged, packed, folder, PackTargetStem(packable), kPackedSuffix);
   }
   if (failures.empty()) return target;
   std::string heading = std::to_string(failures.size()) + " of " + std::to_string(paths.size()) +
@@ -283,6 +340,34 @@ std::string PackHere(const std::vector<std::string>& paths, const JobMonitor& mo
   heading +=
       target.empty() ? ", so no packed file was made:" : "; the others are in " + target + ":";
   throw EBatchFailed(heading, std::move(failures));
+}
+
+void KeepStagingRecordsIn(const std::string& records_folder) {
+  std::error_code error;
+  if (records_folder.empty() || (!std::filesystem::create_directories(records_folder, error) &&
+                                 !std::filesystem::is_directory(records_folder, error)))
+    return;
+  batch_files::RemoveStaleStaging(records_folder);
+  Staging& state = staging();
+  const std::lock_guard<std::mutex> lock(state.mutex);
+  state.records_folder = records_folder;
+}
+
+void RemoveUnfinishedWork() noexcept {
+  // Once: a second call, on the thread that holds the lock already, would
+  // wait for itself.
+  static std::atomic<bool> called{false};
+  if (called.exchange(true)) return;
+  Staging& state = staging();
+  // Held from here to the end of the process: no command goes on.
+  state.mutex.lock();
+  state.ending = true;
+  for (const auto& [folder, record] : state.folders) {
+    batch_files::RemoveQuietly(folder);
+    // The record goes too; the lock goes with the process.
+    if (!record.empty()) batch_files::RemoveQuietly(record);
+  }
+  state.folders.clear();
 }
 
 }  // namespace tarvok::ui

@@ -96,6 +96,18 @@ class EBatchFailed : public Exception {
 // for any other failure its one text. None for EAbort, the silent failure.
 std::vector<std::string> BatchFailureLines(std::exception_ptr failure);
 
+// The batch commands work in a hidden staging folder beside their files
+// (".tarvok-XXXXXX") and give their result its name only once it is complete
+// and on the disk. Each staging folder has a record in `records_folder`,
+// held while its program runs; this removes now the staging folders of
+// earlier runs that were killed, and only those. Without a records folder
+// (none given, or it cannot be made) no record is kept.
+void KeepStagingRecordsIn(const std::string& records_folder);
+// Removes the staging folders of the batch commands under way in this
+// process, and makes every later one fail: for a program about to end on a
+// signal or at log-off. Any thread.
+void RemoveUnfinishedWork() noexcept;
+
 // Extract here, for each packed file in turn: a packed file of one entry
 // whose output name is free beside it is unpacked beside it; any other into a
 // new folder beside it named by ExtractFolderStem and FreeName. A packed file

@@ -1,6 +1,7 @@
 // The batch commands' file-system needs on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/file_io.h"
+#include "engine/path_rules.h"
 #include "ui/batch_files.h"
 
 namespace tarvok::ui::batch_files {
@@ -99,24 +101,105 @@ bool MakeNewFile(const std::string& path) {
   return true;
 }
 
-std::string MakeHiddenFolderIn(const std::string& folder) {
-  std::string path = folder + "/.tarvok-XXXXXX";
-  if (::mkdtemp(path.data()) == nullptr) throw io::FolderFailure(errno, folder);
-  return path;
+namespace {
+
+// Makes the folder entries of `folder` durable.
+void FlushFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw io::FolderFailure(errno, folder);
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0) throw io::FileFailure(error, folder);
 }
 
-bool MoveToFreeName(const std::string& from, const std::string& to) {
-  // A hard link never replaces what has the name; then the old name goes.
+bool MoveUnflushed(const std::string& from, const std::string& to) {
+  // A rename that never replaces what has the name, files and folders alike.
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) throw io::FolderFailure(errno, to);
+  // A hard link never replaces what has the name either; then the old name
+  // goes.
   if (::link(from.c_str(), to.c_str()) == 0) {
     ::unlink(from.c_str());
     return true;
   }
   if (errno == EEXIST) return false;
   if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) throw io::FolderFailure(errno, to);
-  // A file system without hard links: the name is checked, then taken.
+  // A file system with neither: the name is checked, then taken.
   if (Exists(to)) return false;
   if (::rename(from.c_str(), to.c_str()) != 0) throw io::FolderFailure(errno, to);
   return true;
+}
+
+}  // namespace
+
+bool MoveToFreeName(const std::string& from, const std::string& to) {
+  if (!MoveUnflushed(from, to)) return false;
+  FlushFolder(path_rules::FolderPart(to));
+  return true;
+}
+
+void SetHidden(const std::string&, bool) noexcept {
+  // The leading dot hides it.
+}
+
+HeldRecord MakeRecord(const std::string& records_folder, const std::string& staging) {
+  // Locked under a name that no sweep looks at, then renamed into place, so
+  // that no sweep finds a record that is not held yet.
+  std::string taking = records_folder + "/.taking-XXXXXX";
+  const int fd = ::mkostemp(taking.data(), O_CLOEXEC);
+  if (fd < 0) throw io::FolderFailure(errno, records_folder);
+  const std::string name = kRecordPrefix + taking.substr(taking.size() - 6);
+  const std::string path = records_folder + "/" + name;
+  if (::flock(fd, LOCK_EX) != 0 ||
+      ::write(fd, staging.data(), staging.size()) != static_cast<ssize_t>(staging.size()) ||
+      ::rename(taking.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(taking.c_str());
+    throw io::FileFailure(error, path);
+  }
+  return HeldRecord{path, fd};
+}
+
+void DropRecord(HeldRecord& record) noexcept {
+  if (record.lock < 0) return;
+  // Removed while still held, so that no sweep reads it meanwhile.
+  ::unlink(record.path.c_str());
+  ::close(static_cast<int>(record.lock));
+  record.lock = -1;
+}
+
+void RemoveStaleStaging(const std::string& records_folder) noexcept {
+  DIR* folder = ::opendir(records_folder.c_str());
+  if (folder == nullptr) return;
+  std::vector<std::string> records;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(kRecordPrefix, 0) == 0) records.push_back(records_folder + "/" + name);
+  }
+  ::closedir(folder);
+  for (const std::string& record : records) {
+    const int fd = ::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    // Held: its program runs.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
+    char named[PATH_MAX];
+    const ssize_t got = ::read(fd, named, sizeof named);
+    if (got > 0 && got < static_cast<ssize_t>(sizeof named)) {
+      const std::string staging(named, static_cast<std::size_t>(got));
+      struct stat st {};
+      if (staging[0] == '/' && path_rules::FinalComponent(staging).rfind(kStagingPrefix, 0) == 0 &&
+          ::lstat(staging.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        RemoveQuietly(staging);
+    }
+    ::unlink(record.c_str());
+    ::close(fd);
+  }
 }
 
 void RemoveQuietly(const std::string& path) noexcept {

@@ -74,26 +74,92 @@ bool MakeNewFile(const std::string& path) {
   return true;
 }
 
-std::string MakeHiddenFolderIn(const std::string& folder) {
+bool MoveToFreeName(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move never replaces what has the
+  // name; written through, it is on the disk when the call returns.
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  if (NameTaken(::GetLastError())) return false;
+  RaiseLast(to);
+}
+
+void SetHidden(const std::string& path, bool hidden) noexcept {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  const DWORD wanted =
+      hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
+  ::SetFileAttributesA(path.c_str(), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL);
+}
+
+HeldRecord MakeRecord(const std::string& records_folder, const std::string& staging) {
+  // Open, shared with no one, while its program runs: no sweep can open it
+  // then.
   static unsigned long long counter = 0;
   const unsigned long long seed = ::GetTickCount64() ^ (ULONGLONG{::GetCurrentProcessId()} << 32);
   for (;;) {
     char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%06llx", (seed + ++counter * 0x9E3779B9ULL) & 0xFFFFFF);
-    const std::string path = Join(folder, std::string(".tarvok-") + suffix);
-    if (::CreateDirectoryA(path.c_str(), nullptr)) {
-      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
-      return path;
+    std::snprintf(suffix, sizeof suffix, "%08llx",
+                  (seed + ++counter * 0x9E3779B9ULL) & 0xFFFFFFFFULL);
+    const std::string path = Join(records_folder, std::string(kRecordPrefix) + suffix);
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (NameTaken(::GetLastError())) continue;
+      RaiseLast(path);
     }
-    if (!NameTaken(::GetLastError())) RaiseLast(folder);
+    DWORD written = 0;
+    if (!::WriteFile(file, staging.data(), static_cast<DWORD>(staging.size()), &written, nullptr) ||
+        written != staging.size()) {
+      const DWORD error = ::GetLastError();
+      ::CloseHandle(file);
+      ::DeleteFileA(path.c_str());
+      throw io::FolderFailure(static_cast<int>(error), path);
+    }
+    return HeldRecord{path, reinterpret_cast<std::intptr_t>(file)};
   }
 }
 
-bool MoveToFreeName(const std::string& from, const std::string& to) {
-  // Without MOVEFILE_REPLACE_EXISTING the move never replaces what has the name.
-  if (::MoveFileExA(from.c_str(), to.c_str(), 0)) return true;
-  if (NameTaken(::GetLastError())) return false;
-  RaiseLast(to);
+void DropRecord(HeldRecord& record) noexcept {
+  if (record.lock == -1) return;
+  // Deleted once the handle closes.
+  FILE_DISPOSITION_INFO gone{TRUE};
+  const HANDLE file = reinterpret_cast<HANDLE>(record.lock);
+  ::SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
+  ::CloseHandle(file);
+  record.lock = -1;
+}
+
+void RemoveStaleStaging(const std::string& records_folder) noexcept {
+  try {
+    std::vector<std::string> records;
+    WIN32_FIND_DATAA found;
+    const HANDLE search =
+        ::FindFirstFileA(Join(records_folder, std::string(kRecordPrefix) + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        records.push_back(Join(records_folder, found.cFileName));
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    for (const std::string& record : records) {
+      // Held by its running program: a sharing violation.
+      const HANDLE file = ::CreateFileA(record.c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (file == INVALID_HANDLE_VALUE) continue;
+      char named[4096];
+      DWORD got = 0;
+      if (::ReadFile(file, named, sizeof named, &got, nullptr) && got > 0 && got < sizeof named) {
+        const std::string staging(named, got);
+        const DWORD attributes = ::GetFileAttributesA(staging.c_str());
+        if (path_rules::FinalComponent(staging).rfind(kStagingPrefix, 0) == 0 &&
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+          RemoveQuietly(staging);
+      }
+      ::CloseHandle(file);
+    }
+  } catch (...) {
+    // No memory left for a name: what stays is left for the next start.
+  }
 }
 
 void RemoveQuietly(const std::string& path) noexcept {

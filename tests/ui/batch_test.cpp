@@ -2,10 +2,13 @@
 #include "ui/batch.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -15,6 +18,7 @@
 
 #include "tests/support/as_user.h"
 #include "tests/support/scratch.h"
+#include "ui/batch_files.h"
 #include "ui/main.h"
 
 namespace tarvok::ui {
@@ -413,6 +417,144 @@ TEST_F(BatchTest, FailedOrCancelledPackLeavesNothing) {
   EXPECT_THROW(PackHere({Path("a.txt")}, CancelAtFirstReport(reported)), EAbort);
   EXPECT_EQ(Here(), (Contents{{"a.txt", std::string(100000, 'a')}, {"folder/", ""}}));
 }
+
+// While a command works, the folder holds what it held and one hidden
+// staging folder: no name of the result is taken before the result is
+// complete, so that nothing half made has a name however the process ends.
+TEST_F(BatchTest, NoNameOfTheResultIsTakenBeforeItIsComplete) {
+  WriteFile(Path("one.tvk"), kOne);
+  WriteFile(Path("two.tvk"), kTwo);
+  WriteFile(Path("notes.txt"), std::string(200000, 'n'));
+  const Contents before = Here();
+  // How often the command reported with its staging folder there.
+  const auto watch = [&](int& seen) {
+    JobMonitor monitor;
+    monitor.report = [&, this](const std::string&, std::uint64_t, std::uint64_t) {
+      Contents now = Here();
+      int staging = 0;
+      for (auto it = now.begin(); it != now.end();) {
+        if (it->first.rfind(batch_files::kStagingPrefix, 0) == 0 && it->first.back() == '/') {
+          ++staging;
+          it = now.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      EXPECT_LE(staging, 1) << "one staging folder at most while the command works";
+      seen += staging;
+      EXPECT_EQ(now, before) << "a name taken before the command was done";
+    };
+    return monitor;
+  };
+  const struct {
+    const char* label;
+    std::function<void(const JobMonitor&)> command;
+    const char* made;
+  } cases[] = {
+      {"extract one entry", [&](const JobMonitor& m) { ExtractHere({Path("one.tvk")}, m); },
+       "a.txt"},
+      {"extract two entries", [&](const JobMonitor& m) { ExtractHere({Path("two.tvk")}, m); },
+       "two/"},
+      {"pack", [&](const JobMonitor& m) { PackHere({Path("notes.txt")}, m); }, "notes.tvk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    int seen = 0;
+    c.command(watch(seen));
+    EXPECT_GT(seen, 0) << "the command reported no progress while it staged";
+    Contents expected = before;
+    expected[c.made] = Here()[c.made];
+    EXPECT_EQ(Here(), expected) << "the result, and no staging folder, once done";
+    tarvok::testing::fs::remove_all(scratch_ / c.made);
+  }
+}
+
+// A folder moved to a free name never replaces what has the name, an empty
+// folder included (which a plain rename would replace).
+TEST_F(BatchTest, MovingToAFreeNameReplacesNothing) {
+  scratch_.MakeFolder("made");
+  WriteFile(Path("made/a.txt"), "abc");
+  scratch_.MakeFolder("empty");
+  WriteFile(Path("file"), "mine");
+  EXPECT_FALSE(batch_files::MoveToFreeName(Path("made"), Path("empty")));
+  EXPECT_FALSE(batch_files::MoveToFreeName(Path("made"), Path("file")));
+  EXPECT_FALSE(batch_files::MoveToFreeName(Path("made/a.txt"), Path("file")));
+  EXPECT_EQ(Here(), (Contents{{"made/", ""}, {"empty/", ""}, {"file", "mine"}}));
+  EXPECT_TRUE(batch_files::MoveToFreeName(Path("made"), Path("free")));
+  EXPECT_EQ(FolderContents(scratch_ / "free"), (Contents{{"a.txt", "abc"}}));
+}
+
+// The sweep at start: a staging folder whose record no running program holds
+// goes, with its record; nothing else does.
+TEST_F(BatchTest, SweepRemovesOnlyUnheldStagingFolders) {
+  const tarvok::testing::fs::path records = scratch_.MakeFolder("records");
+  const tarvok::testing::fs::path site = scratch_.MakeFolder("site");
+  const auto staging = [&](const std::string& name) {
+    WriteFile(site / name / "part.bin", "part");
+    return (site / name).string();
+  };
+  const auto record = [&](const std::string& name, const std::string& names) {
+    WriteFile(records / (std::string(batch_files::kRecordPrefix) + name), names);
+  };
+  const std::string left = staging(".tarvok-left01");
+  record("left", left);
+  const std::string held_folder = staging(".tarvok-held01");
+  batch_files::HeldRecord held = batch_files::MakeRecord(records.string(), held_folder);
+  // Named by a record, but not a staging folder.
+  staging("mine");
+  record("mine", (site / "mine").string());
+  // A staging folder's look, but no record names it.
+  staging(".tarvok-other1");
+  // A record whose folder was never made.
+  record("never", (site / ".tarvok-never1").string());
+
+  batch_files::RemoveStaleStaging(records.string());
+
+  EXPECT_EQ(tarvok::testing::FilesIn(site),
+            (std::vector<std::string>{".tarvok-held01", ".tarvok-other1", "mine"}));
+  EXPECT_EQ(FolderContents(site / ".tarvok-held01"), (Contents{{"part.bin", "part"}}));
+  EXPECT_EQ(tarvok::testing::FilesIn(records).size(), 1u) << "only the held record stays";
+  batch_files::DropRecord(held);
+  EXPECT_TRUE(tarvok::testing::FilesIn(records).empty());
+}
+
+#ifdef _WIN32
+// On Windows a leading dot hides nothing: the staging folder and the
+// temporary packed file in it carry the hidden attribute while the command
+// works, and the result does not.
+TEST_F(BatchTest, WorkUnderWayIsHiddenOnWindows) {
+  WriteFile(Path("notes.txt"), std::string(3 << 20, 'n'));
+  const auto hidden = [](const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  };
+  // Wine, unless told to show them (ShowDotFiles), reports every file whose
+  // name starts with a dot as hidden.
+  WriteFile(Path(".probe"), "");
+  if (hidden(Path(".probe"))) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true")
+      FAIL() << "this system hides names that start with a dot: set Wine's ShowDotFiles";
+    GTEST_SKIP() << "this system hides names that start with a dot (Wine without ShowDotFiles)";
+  }
+  tarvok::testing::fs::remove(Path(".probe"));
+  int seen = 0;
+  JobMonitor monitor;
+  monitor.report = [&, this](const std::string&, std::uint64_t, std::uint64_t) {
+    for (const auto& staging : tarvok::testing::fs::directory_iterator(scratch_.path())) {
+      if (staging.path().filename().string().rfind(batch_files::kStagingPrefix, 0) != 0) continue;
+      EXPECT_TRUE(hidden(staging.path().string())) << staging.path();
+      for (const auto& part : tarvok::testing::fs::directory_iterator(staging.path())) {
+        ++seen;
+        EXPECT_TRUE(hidden(part.path().string())) << part.path();
+      }
+    }
+  };
+  const std::string packed = PackHere({Path("notes.txt")}, monitor);
+  EXPECT_GT(seen, 0) << "no temporary file was seen while the command worked";
+  EXPECT_FALSE(hidden(packed));
+}
+#endif
 
 }  // namespace
 }  // namespace tarvok::ui

@@ -131,4 +131,50 @@ expect_equal "exit code of a cancelled Pack" 1 "$code"
 expect_equal "the folder after a cancelled Pack" "big.bin " "$(contents "$scratch/big")"
 rm -f "$scratch/big/big.bin"
 
+# A Pack of a sparse GiB, started in `big`, once it is at work (its progress
+# window is up); sets program_pid.
+start_long_pack() {
+  truncate -s 1G "$scratch/big/big.bin"
+  (cd "$scratch/big" && exec wine "$bin/tarvok.exe" --pack big.bin) &
+  program_pid=$!
+  progress=""
+  for _ in $(seq 300); do
+    progress=$(xdotool search --name '^Tarvok$' 2>/dev/null | head -1) && [ -n "$progress" ] && break
+    sleep 0.1
+  done
+  [ -n "$progress" ] || fail "no progress window for a long Pack"
+}
+
+echo "-- Pack at the end of the session"
+start_long_pack
+expect_equal "batch windows told of the session's end" 1 \
+  "$(wine "$bin/window_probe.exe" endsession | tr -d '\r')"
+# The system ends the process after WM_ENDSESSION.
+kill -KILL "$program_pid" 2>/dev/null || true
+wait "$program_pid" 2>/dev/null || true
+expect_equal "the folder after the session's end" "big.bin " "$(contents "$scratch/big")"
+
+echo "-- Pack asked to close (taskkill)"
+start_long_pack
+wine taskkill /im tarvok.exe >/dev/null 2>&1 || true
+set +e
+wait "$program_pid"
+code=$?
+set -e
+expect_equal "exit code of a Pack asked to close" 1 "$code"
+expect_equal "the folder after a Pack asked to close" "big.bin " "$(contents "$scratch/big")"
+
+echo "-- Pack killed, then the next start"
+start_long_pack
+kill -KILL "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+[ "$(contents "$scratch/big")" != "big.bin " ] || fail "a killed Pack left nothing to sweep"
+mkdir -p "$scratch/next"
+printf 'n' >"$scratch/next/n.txt"
+(cd "$scratch/next" && wine "$bin/tarvok.exe" --pack n.txt)
+expect_equal "the folder of a killed Pack after the next start" "big.bin " \
+  "$(contents "$scratch/big")"
+rm -f "$scratch/big/big.bin"
+
 echo "-- batch commands passed"

@@ -246,6 +246,29 @@ int ProbeMessage() {
   return 0;
 }
 
+// Tells every batch command's window that the session ends (log-off), as
+// Windows does: WM_QUERYENDSESSION, then WM_ENDSESSION. Prints how many
+// windows were told.
+int ProbeEndSession() {
+  std::vector<HWND> windows;
+  ::EnumWindows(
+      [](HWND window, LPARAM found) -> BOOL {
+        if (ClassOf(window) == "TarvokBatchCalls")
+          reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  for (const HWND window : windows) {
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000,
+                          &answer);
+    ::SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000,
+                          &answer);
+  }
+  std::printf("%zu\n", windows.size());
+  return 0;
+}
+
 int ProbeFrame() {
   const HWND window = ::FindWindowA("Tfrm_main", tarvok::ui::layout::kCaption);
   if (window == nullptr || !::IsWindowVisible(window)) return 1;
@@ -302,6 +325,7 @@ int main(int argc, char** argv) {
   if (what == "error") return ProbeError();
   if (what == "message") return ProbeMessage();
   if (what == "frame") return ProbeFrame();
+  if (what == "endsession") return ProbeEndSession();
   if (what == "version" && argc > 2) return ProbeVersion(argv[2]);
   std::fputs("usage: window_probe main|layout|focus|error|message|frame|version EXE\n", stderr);
   return 2;

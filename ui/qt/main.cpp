@@ -66,9 +66,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   tarvok::ui::StartOptions options = tarvok::ui::ParseStartOptions(arguments);
+  // What batch commands of earlier runs that were killed left.
+  tarvok::ui::KeepStagingRecordsIn(tarvok::ui::TarvokCacheFolder());
   if (options.command != tarvok::ui::StartCommand::kWindow) {
     // Qt's own options taken out, nothing may be left.
     if (options.files.empty()) return 2;
+    tarvok::ui::ClearUpOnEndingSignals(tarvok::ui::RemoveUnfinishedWork);
     const std::unique_ptr<tarvok::ui::Dialogs> dialogs = tarvok::ui::MakeQtDialogs();
     return tarvok::ui::RunBatchCommand(options, *dialogs);
   }

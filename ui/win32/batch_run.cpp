@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/errors.h"
+#include "engine/partial_file.h"
 #include "ui/job.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/progress_window.h"
@@ -22,7 +23,11 @@ constexpr UINT kJobCallMessage = WM_APP + 1;
 
 using Call = std::function<void()>;
 
-// A message-only window of this thread that makes the calls the job sends.
+// A hidden window of this thread that makes the calls the job sends. It is a
+// top-level window, not a message-only one, so that it hears of the end of
+// the session (log-off, shut-down), which only top-level windows are told:
+// then what the command has under way is removed before the system ends the
+// process.
 class MessageOnlyGui final : public GuiThread {
  public:
   MessageOnlyGui() {
@@ -35,8 +40,8 @@ class MessageOnlyGui final : public GuiThread {
       return ::RegisterClassExA(&type) != 0;
     }();
     (void)registered;
-    window_ = ::CreateWindowExA(0, kCallsClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                ::GetModuleHandleA(nullptr), nullptr);
+    window_ = ::CreateWindowExA(WS_EX_TOOLWINDOW, kCallsClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, ::GetModuleHandleA(nullptr), nullptr);
   }
   ~MessageOnlyGui() override {
     // Calls still queued are dropped with their owners.
@@ -59,6 +64,26 @@ class MessageOnlyGui final : public GuiThread {
     if (message == kJobCallMessage) {
       const std::unique_ptr<Call> call(reinterpret_cast<Call*>(l));
       (*call)();
+      return 0;
+    }
+    if (message == WM_QUERYENDSESSION) return TRUE;
+    if (message == WM_CLOSE) {
+      // Asked to end from outside (taskkill, a task manager's End task):
+      // ended as the session's end would end it.
+      partial_file::RemoveMarked();
+      RemoveUnfinishedWork();
+      ::TerminateProcess(::GetCurrentProcess(), 1);
+      return 0;
+    }
+    if (message == WM_ENDSESSION) {
+      // The session ends, and with it the process, at any moment after this
+      // returns: the work goes first, and the process with it, before a
+      // failure of the stopped work can show a box.
+      if (w) {
+        partial_file::RemoveMarked();
+        RemoveUnfinishedWork();
+        ::TerminateProcess(::GetCurrentProcess(), 1);
+      }
       return 0;
     }
     return ::DefWindowProcA(window, message, w, l);

@@ -13,6 +13,7 @@
 
 #include "ui/batch.h"
 #include "ui/win32/batch_run.h"
+#include "ui/win32/entry_copies.h"
 #include "ui/win32/main_window.h"
 
 namespace {
@@ -33,6 +34,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   ::InitCommonControlsEx(&controls);
 
   tarvok::ui::StartOptions options = tarvok::ui::ParseStartOptions(Arguments());
+  // What batch commands of earlier runs that were ended left.
+  tarvok::ui::KeepStagingRecordsIn(tarvok::ui::win32::TarvokTempFolder());
   if (options.command != tarvok::ui::StartCommand::kWindow) {
     // A window program has no console to say more on.
     if (options.files.empty()) return 2;
