@@ -23,10 +23,11 @@ constexpr const char* kUsage =
     "usage: tvk create ARCHIVE FILE...       pack the FILEs, in this order, into ARCHIVE\n"
     "       tvk list [-l] ARCHIVE            print every entry name, one per line; with -l,\n"
     "                                        each as its size in bytes, a blank and its name\n"
-    "       tvk extract [-C DIR] [-O] ARCHIVE [POS...]\n"
+    "       tvk extract [-C DIR] [-O] [-k] ARCHIVE [POS...]\n"
     "                                        unpack all entries, or those at the 1-based\n"
     "                                        positions, into DIR (default: the current folder);\n"
-    "                                        with -O, write their data to standard output\n"
+    "                                        with -O, write their data to standard output;\n"
+    "                                        with -k (--keep-old-files), replace no file\n"
     "       tvk --help | --version\n"
     "An ARCHIVE of - is standard input, or for create standard output; it is read or\n"
     "written once, front to back, and positions are served in file order, each once.\n";
@@ -145,9 +146,41 @@ int List(std::vector<std::string> args, std::optional<std::string>& about) {
   return 0;
 }
 
+// Says on standard error, one line each, which entries were written under
+// another name than their own because an earlier entry of the run took it;
+// the lines go out when the work ends, after the progress line is gone, and
+// before a failure's line.
+class RenamedLines {
+ public:
+  explicit RenamedLines(const std::string& folder) : folder_(folder) {}
+  ~RenamedLines() {
+    for (const std::string& line : lines_) std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  RenamedLines(const RenamedLines&) = delete;
+  RenamedLines& operator=(const RenamedLines&) = delete;
+
+  tarvok::JobMonitor With(tarvok::JobMonitor monitor) {
+    monitor.renamed = [this](const std::string& entry, const std::string& output) {
+      lines_.push_back("tvk: " + tvk::ShownText(PathOf(tarvok::OutputNameOf(entry))) +
+                       ": name taken by an earlier entry; written as " +
+                       tvk::ShownText(PathOf(output)) + "\n");
+    };
+    return monitor;
+  }
+
+ private:
+  // As the engine names the file in its failures.
+  std::string PathOf(const std::string& name) const {
+    return tarvok::io::Folder::Open(folder_).PathOf(name);
+  }
+  std::string folder_;
+  std::vector<std::string> lines_;
+};
+
 int Extract(std::vector<std::string> args, std::optional<std::string>& about) {
   bool into_folder = false;
   bool to_output = false;
+  bool keep_old = false;
   std::string folder;
   while (!args.empty()) {
     if (args[0] == "-C" && !into_folder) {
@@ -157,6 +190,9 @@ int Extract(std::vector<std::string> args, std::optional<std::string>& about) {
       args.erase(args.begin(), args.begin() + 2);
     } else if (args[0] == "-O" && !to_output) {
       to_output = true;
+      args.erase(args.begin());
+    } else if ((args[0] == "-k" || args[0] == "--keep-old-files") && !keep_old) {
+      keep_old = true;
       args.erase(args.begin());
     } else {
       break;
@@ -179,7 +215,12 @@ int Extract(std::vector<std::string> args, std::optional<std::string>& about) {
   // Positions past the entry count are refused once the count is read,
   // before anything is written.
   constexpr tarvok::PastCount kPastCount = tarvok::PastCount::kRefuse;
+  // Existing files are replaced as tar replaces them, or with -k kept.
+  const tarvok::ExistingOutput existing =
+      keep_old ? tarvok::ExistingOutput::kRefuse : tarvok::ExistingOutput::kReplace;
+  RenamedLines renamed(folder);
   tvk::ProgressLine progress;
+  const tarvok::JobMonitor monitor = renamed.With(progress.monitor());
   std::optional<tarvok::io::File> input = StreamOf(archive);
   if (to_output) {
     tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
@@ -190,14 +231,14 @@ int Extract(std::vector<std::string> args, std::optional<std::string>& about) {
     sink.Close();
   } else if (positions.empty()) {
     if (input)
-      tarvok::UnpackAll(*input, progress.monitor(), folder);
+      tarvok::UnpackAll(*input, monitor, folder, existing);
     else
-      tarvok::UnpackAll(archive, progress.monitor(), folder);
+      tarvok::UnpackAll(archive, monitor, folder, existing);
   } else {
     if (input)
-      tarvok::UnpackEntries(*input, positions, progress.monitor(), folder, kPastCount);
+      tarvok::UnpackEntries(*input, positions, monitor, folder, kPastCount, existing);
     else
-      tarvok::UnpackEntries(archive, positions, progress.monitor(), folder, kPastCount);
+      tarvok::UnpackEntries(archive, positions, monitor, folder, kPastCount, existing);
   }
   if (input) input->Close();
   return 0;

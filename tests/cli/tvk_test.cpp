@@ -130,8 +130,9 @@ TEST_F(Tvk, HelpAndVersion) {
   const ProgramResult help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("usage: tvk create ARCHIVE FILE...", 0), 0u) << help.out;
-  for (const char* form : {"tvk list [-l] ARCHIVE", "tvk extract [-C DIR] [-O] ARCHIVE [POS...]",
-                           "tvk --help | --version"})
+  for (const char* form :
+       {"tvk list [-l] ARCHIVE", "tvk extract [-C DIR] [-O] [-k] ARCHIVE [POS...]",
+        "tvk --help | --version"})
     EXPECT_NE(help.out.find(form), std::string::npos) << form;
   EXPECT_EQ(help.err, "");
 
@@ -322,7 +323,7 @@ TEST_F(Tvk, ExtractPositionsInFileOrderEachOnce) {
   const fs::path one = scratch_.MakeFolder("one");
   const fs::path two = scratch_.MakeFolder("two");
   EXPECT_EQ(Run({"extract", "-C", "one", "p.tvk", "2", "1"}).exit_code, 0);
-  EXPECT_EQ(FolderContents(one), (Files{{"dup", "second"}}));
+  EXPECT_EQ(FolderContents(one), (Files{{"dup", "first"}, {"dup (2)", "second"}}));
   EXPECT_EQ(Run({"extract", "-C", "two", "p.tvk", "3", "1", "3"}).exit_code, 0);
   EXPECT_EQ(FolderContents(two), (Files{{"dup", "first"}, {"other", "3"}}));
 
@@ -331,6 +332,64 @@ TEST_F(Tvk, ExtractPositionsInFileOrderEachOnce) {
   EXPECT_EQ(result.out, "firstsecond3");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Run({"extract", "-O", "p.tvk"}).out, "firstsecond3");
+}
+
+TEST_F(Tvk, ExtractKeepsEveryEntryOfARunAndSaysWhichWasRenamed) {
+  WriteFile("p.tvk", PackedBytes({{"a.txt", "first"}, {"s/a.txt", "second"}, {"b", "b"}}));
+  const std::string sep = kFolderSeparator;
+  const struct {
+    std::vector<std::string> args;
+    std::string folder;
+    std::string line;
+  } cases[] = {
+      {{"extract", "p.tvk"},
+       "",
+       "tvk: a.txt: name taken by an earlier entry; written as a (2).txt\n"},
+      {{"extract", "-C", "there", "p.tvk"},
+       "there",
+       "tvk: there" + sep + "a.txt: name taken by an earlier entry; written as there" + sep +
+           "a (2).txt\n"},
+      {{"extract", "-k", "-C", "keep", "p.tvk", "2", "1"},
+       "keep",
+       "tvk: keep" + sep + "a.txt: name taken by an earlier entry; written as keep" + sep +
+           "a (2).txt\n"},
+  };
+  for (const auto& c : cases) {
+    const fs::path folder =
+        c.folder.empty() ? scratch_.MakeFolder("here") : scratch_.MakeFolder(c.folder);
+    std::vector<std::string> args = c.args;
+    if (c.folder.empty()) {
+      fs::current_path(folder);
+      args.back() = "../p.tvk";
+    }
+    const ProgramResult result = Run(args);
+    fs::current_path(scratch_.path());
+    EXPECT_EQ(result.exit_code, 0) << c.line;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.line);
+    const Files all = {{"a.txt", "first"}, {"a (2).txt", "second"}, {"b", "b"}};
+    const Files chosen = {{"a.txt", "first"}, {"a (2).txt", "second"}};
+    EXPECT_EQ(FolderContents(folder), c.args.size() > 4 ? chosen : all) << c.line;
+  }
+}
+
+TEST_F(Tvk, ExtractReplacesAFileThatStoodBeforeUnlessKeepOldFiles) {
+  WriteFile("p.tvk", PackedBytes({{"x", "x"}, {"a.txt", "new"}, {"z", "z"}}));
+  const fs::path replaced = scratch_.MakeFolder("replaced");
+  WriteFile(replaced / "a.txt", "old");
+  ProgramResult result = Run({"extract", "-C", "replaced", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(FolderContents(replaced), (Files{{"x", "x"}, {"a.txt", "new"}, {"z", "z"}}));
+
+  for (const std::string option : {"-k", "--keep-old-files"}) {
+    const fs::path kept = scratch_.MakeFolder("kept" + option);
+    WriteFile(kept / "a.txt", "old");
+    result = Run({"extract", option, "-C", kept.filename().string(), "p.tvk"});
+    ExpectFailure(result, "tvk: " + kept.filename().string() + kFolderSeparator +
+                              "a.txt: The file exists and is kept: nothing is unpacked over it.");
+    EXPECT_EQ(FolderContents(kept), (Files{{"x", "x"}, {"a.txt", "old"}})) << option;
+  }
 }
 
 TEST_F(Tvk, ListWithSizes) {
