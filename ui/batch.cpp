@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/block_copy.h"
+#include "engine/file_io.h"
 #include "engine/path_rules.h"
 #include "ui/batch_files.h"
 #include "ui/main.h"
@@ -38,14 +40,22 @@ class MadeUntilDone {
   bool done_ = false;
 };
 
-// Makes a new folder or file under the first free name FreeName gives.
+// Makes a new folder or file under the first free name of `stem` + `suffix`,
+// "stem (2)" + suffix, ...: each name is taken at once by `make`, which says
+// false only where it is taken, so that the search ends at a free name, at
+// any other failure, or when the work is cancelled. Names are kept within the
+// file system's limit by shortening the stem.
 std::string MakeUnderFreeName(const std::string& folder, const std::string& stem,
-                              const std::string& suffix, bool (*make)(const std::string&)) {
-  for (;;) {
-    const std::string name = FreeName(stem, suffix, [&](const std::string& candidate) {
-      return batch_files::Exists(Join(folder, candidate));
-    });
-    // Taken meanwhile: the next free name.
+                              const std::string& suffix, bool (*make)(const std::string&),
+                              const JobMonitor& monitor) {
+  const std::size_t limit = io::Folder::Open(folder).NameLimit();
+  for (unsigned long number = 1;; ++number) {
+    CheckCancel(monitor);
+    const std::string name = path_rules::NumberedName(stem + suffix, number, limit, suffix.empty());
+    if (name.empty())
+      throw ERefused("No free name short enough for the file system (" + std::to_string(limit) +
+                         " bytes) is left for '" + stem + suffix + "'",
+                     Join(folder, stem + suffix));
     if (make(Join(folder, name))) return Join(folder, name);
   }
 }
@@ -65,10 +75,10 @@ void ExtractOneHere(const std::string& packed_path, const JobMonitor& monitor) {
         return;
     }
   }
-  const std::string made =
-      MakeUnderFreeName(folder, ExtractFolderStem(packed_path), "", batch_files::MakeNewFolder);
+  const std::string made = MakeUnderFreeName(folder, ExtractFolderStem(packed_path), "",
+                                             batch_files::MakeNewFolder, monitor);
   MadeUntilDone output(made);
-  UnpackAll(packed_path, monitor, made);
+  UnpackAll(packed_path, monitor, made, ExistingOutput::kKeepBoth);
   output.Done();
 }
 
@@ -146,8 +156,8 @@ std::string PackHere(const std::vector<std::string>& paths, const JobMonitor& mo
   const std::string folder = FolderPartOf(batch_files::Absolute(paths.front()));
   // The name is taken at once, so that nothing else gets it meanwhile; the
   // engine then replaces that empty file whole, or leaves it to be removed.
-  const std::string target =
-      MakeUnderFreeName(folder, PackTargetStem(paths), kPackedSuffix, batch_files::MakeNewFile);
+  const std::string target = MakeUnderFreeName(folder, PackTargetStem(paths), kPackedSuffix,
+                                               batch_files::MakeNewFile, monitor);
   MadeUntilDone made(target);
   PackList(paths, target, monitor);
   made.Done();

@@ -62,16 +62,26 @@ std::string MakeHiddenFolderIn(const std::string& folder) {
 }
 
 bool MoveToFreeName(const std::string& from, const std::string& to) {
-  // A hard link never replaces what has the name; then the old name goes.
+  // The name is claimed in one step, never looked up and then taken: a rename
+  // told not to replace; where the file system cannot be told (FUSE), a hard
+  // link, which never replaces, and the old name goes; without hard links
+  // (FAT, exFAT), an empty file made with O_EXCL claims the name and the file
+  // is renamed over it.
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw io::FolderFailure(errno, to);
   if (::link(from.c_str(), to.c_str()) == 0) {
     ::unlink(from.c_str());
     return true;
   }
   if (errno == EEXIST) return false;
   if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) throw io::FolderFailure(errno, to);
-  // A file system without hard links: the name is checked, then taken.
-  if (Exists(to)) return false;
-  if (::rename(from.c_str(), to.c_str()) != 0) throw io::FolderFailure(errno, to);
+  if (!MakeNewFile(to)) return false;
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    throw io::FolderFailure(error, to);
+  }
   return true;
 }
 

@@ -216,5 +216,46 @@ TEST_F(BatchTest, FailedOrCancelledPackLeavesNothing) {
   EXPECT_EQ(Here(), (Contents{{"a.txt", std::string(100000, 'a')}}));
 }
 
+// Where names meet, Extract here keeps both.
+TEST_F(BatchTest, ExtractHereKeepsTwoFilesOfOneNameFromTwoFolders) {
+  WriteFile(Path("src/a.txt"), "first");
+  WriteFile(Path("src/s/a.txt"), "second");
+  PackList({Path("src/a.txt"), Path("src/s/a.txt")}, Path("p.tvk"));
+  ExtractHere({Path("p.tvk")});
+  EXPECT_EQ(FolderContents(scratch_ / "p"),
+            (Contents{{"a.txt", "first"}, {"a (2).txt", "second"}}));
+}
+
+// The folder's free name stays within the file system's limit: a packed
+// file with a 255-byte name is extracted again and again, each time into a
+// folder of its own.
+TEST_F(BatchTest, ExtractHereAgainAndAgainOfAPackedFileWithALongName) {
+  const std::string stem(251, 'x');
+  WriteFile(Path(stem + ".tvk"), kTwo);
+  for (int run = 1; run <= 11; ++run) ExtractHere({Path(stem + ".tvk")});
+  std::set<std::string> expected = {stem + ".tvk", stem + "/"};
+  for (int n = 2; n <= 9; ++n) expected.insert(stem + " (" + std::to_string(n) + ")/");
+  expected.insert(stem.substr(1) + " (10)/");
+  expected.insert(stem.substr(1) + " (11)/");
+  std::set<std::string> made;
+  for (const auto& [name, content] : Here()) made.insert(name);
+  EXPECT_EQ(made, expected);
+  EXPECT_EQ(FolderContents(scratch_ / (stem.substr(1) + " (11)")),
+            (Contents{{"a.txt", "abc"}, {"b.bin", "hello"}}));
+}
+
+TEST_F(BatchTest, CancelStopsTheSearchForAFreeFolderName) {
+  WriteFile(Path("p.tvk"), kTwo);
+  scratch_.MakeFolder("p");
+  for (int n = 2; n <= 300; ++n) scratch_.MakeFolder("p (" + std::to_string(n) + ")");
+  const Contents before = Here();
+  int asked = 0;
+  JobMonitor monitor;
+  monitor.cancelled = [&] { return ++asked > 150; };
+  EXPECT_THROW(ExtractHere({Path("p.tvk")}, monitor), EAbort);
+  EXPECT_GT(asked, 150);
+  EXPECT_EQ(Here(), before);
+}
+
 }  // namespace
 }  // namespace tarvok::ui
