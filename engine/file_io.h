@@ -140,6 +140,12 @@ class Folder {
   void CheckReplaceable(const std::string& name) const;
   // The longest name in bytes that this folder's file system takes.
   std::size_t NameLimit() const;
+  // Where identities cannot tell one file from another reached by another
+  // spelling (FUSE, which may number each name it is asked for on its own):
+  // whether `name` is listed here as it is spelled, rather than found only
+  // through a name that the file system takes for it (case, folding).
+  // Elsewhere true, for identities tell.
+  bool ListsAsSpelled(const std::string& name) const;
 
  private:
   friend class Replacement;

@@ -1,9 +1,11 @@
 // File access on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -617,6 +619,24 @@ std::size_t Folder::NameLimit() const {
   struct statvfs facts {};
   if (::fstatvfs(static_cast<int>(handle_), &facts) != 0 || facts.f_namemax == 0) return NAME_MAX;
   return static_cast<std::size_t>(facts.f_namemax);
+}
+
+bool Folder::ListsAsSpelled(const std::string& name) const {
+  constexpr decltype(statfs::f_type) kFuse = 0x65735546;
+  struct statfs facts {};
+  if (::fstatfs(static_cast<int>(handle_), &facts) != 0 || facts.f_type != kFuse) return true;
+  const int listing = ::openat(static_cast<int>(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return true;
+  DIR* folder = ::fdopendir(listing);
+  if (folder == nullptr) {
+    ::close(listing);
+    return true;
+  }
+  bool listed = false;
+  while (const dirent* entry = ::readdir(folder))
+    if (name == entry->d_name) listed = true;
+  ::closedir(folder);
+  return listed;
 }
 
 void Folder::CheckReplaceable(const std::string& name) const {

@@ -340,6 +340,11 @@ std::size_t Folder::NameLimit() const {
   return 255;
 }
 
+bool Folder::ListsAsSpelled(const std::string& /*name*/) const {
+  // A file's index is the same whatever spelling found it.
+  return true;
+}
+
 Replacement::Replacement(const std::string& target, const std::string& shown)
     : target_(target), shown_(shown) {
   Open();

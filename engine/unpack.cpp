@@ -251,7 +251,9 @@ class RunNames {
   bool MadeHere(const std::string& name, const std::string& standing) const {
     for (const auto& [made_name, made_id] : made_)
       if (made_name == name || (!standing.empty() && made_id == standing)) return true;
-    return false;
+    // Where identities do not tell, a file found only through another
+    // spelling may be one of the run's: it is kept.
+    return !made_.empty() && !folder_.ListsAsSpelled(name);
   }
   void Made(std::string name, std::string identity) {
     made_.emplace_back(std::move(name), std::move(identity));
