@@ -149,6 +149,24 @@ TEST_F(OutputNames, AFileThatStoodBeforeIsReplacedKeptBesideOrRefused) {
   }
 }
 
+#ifndef _WIN32
+// A file that the run made is known by its identity, whatever name finds it:
+// here a hard link that another program makes to the first entry's file,
+// which stands for a name that the file system takes for the same file.
+TEST_F(OutputNames, ANameThatFindsAFileOfTheRunIsTakenByIt) {
+  const fs::path out = scratch_.MakeFolder("out");
+  WriteFile("p.tvk", PackedBytes({{"a.txt", "first"}, {"b.txt", "second"}}));
+  JobMonitor monitor;
+  monitor.report = [&](const std::string&, std::uint64_t, std::uint64_t) {
+    if (fs::exists(out / "a.txt") && !fs::exists(out / "b.txt"))
+      fs::create_hard_link(out / "a.txt", out / "b.txt");
+  };
+  UnpackAll("p.tvk", monitor, out.string(), ExistingOutput::kReplace);
+  EXPECT_EQ(FolderContents(out),
+            (Files{{"a.txt", "first"}, {"b.txt", "first"}, {"b (2).txt", "second"}}));
+}
+#endif
+
 TEST_F(OutputNames, AFreeNameTooLongIsShortenedBeforeItsExtension) {
   // 253 bytes, the longest name an entry header of one digit holds.
   const std::string ascii = std::string(249, 'n') + ".txt";
