@@ -373,6 +373,24 @@ TEST_F(Tvk, ExtractKeepsEveryEntryOfARunAndSaysWhichWasRenamed) {
   }
 }
 
+// Two names that the file system takes for one file: on Windows the later
+// entry takes a free name and says so; elsewhere they are two files.
+TEST_F(Tvk, ExtractKeepsEntriesWhoseNamesDifferInCase) {
+  WriteFile("p.tvk", PackedBytes({{"Readme.txt", "first"}, {"README.txt", "second"}}));
+  const fs::path out = scratch_.MakeFolder("out");
+  const ProgramResult result = Run({"extract", "-C", "out", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+#ifdef _WIN32
+  EXPECT_EQ(result.err,
+            "tvk: out\\README.txt: name taken by an earlier entry; written as "
+            "out\\README (2).txt\n");
+  EXPECT_EQ(FolderContents(out), (Files{{"Readme.txt", "first"}, {"README (2).txt", "second"}}));
+#else
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(FolderContents(out), (Files{{"Readme.txt", "first"}, {"README.txt", "second"}}));
+#endif
+}
+
 TEST_F(Tvk, ExtractReplacesAFileThatStoodBeforeUnlessKeepOldFiles) {
   WriteFile("p.tvk", PackedBytes({{"x", "x"}, {"a.txt", "new"}, {"z", "z"}}));
   const fs::path replaced = scratch_.MakeFolder("replaced");

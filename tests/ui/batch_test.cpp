@@ -257,5 +257,18 @@ TEST_F(BatchTest, CancelStopsTheSearchForAFreeFolderName) {
   EXPECT_EQ(Here(), before);
 }
 
+// Names from Linux that Windows takes for one file (case, a trailing dot or
+// blank) or cuts at ":": every entry keeps a file of its own, wherever.
+TEST_F(BatchTest, ExtractHereKeepsEveryEntryWhoseNamesMeetOnTheSystem) {
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"Readme.txt", "1"}, {"README.txt", "2"}, {"10:30.txt", "3"}, {"12:30.txt", "4"},
+      {"notes", "5"},      {"notes.", "6"},     {"notes ", "7"}};
+  WriteFile(Path("seven.tvk"), PackedBytes(entries));
+  ExtractHere({Path("seven.tvk")});
+  std::multiset<std::string> contents;
+  for (const auto& [name, content] : FolderContents(scratch_ / "seven")) contents.insert(content);
+  EXPECT_EQ(contents, (std::multiset<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+}
+
 }  // namespace
 }  // namespace tarvok::ui
