@@ -7,8 +7,10 @@ namespace tarvok::path_rules {
 namespace {
 
 // Where the extension of a name begins: at its last dot, unless that is the
-// first byte; the name's size where there is none.
+// first byte; the name's size where there is none. A name that ends in a dot
+// or a blank has none, so that no free name ends in one: Windows drops them.
 std::size_t ExtensionStart(const std::string& name) {
+  if (!name.empty() && (name.back() == '.' || name.back() == ' ')) return name.size();
   const std::size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name.size() : dot;
 }

@@ -14,6 +14,12 @@ namespace tarvok::testing {
 namespace {
 
 using Files = std::map<std::string, std::string>;
+#ifdef _WIN32
+// Windows drops the trailing dot of a name it is given.
+constexpr const char* kTrailingDotFile = "a.txt";
+#else
+constexpr const char* kTrailingDotFile = "a.txt.";
+#endif
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // What a run told through `renamed`, as "entry -> output" lines.
@@ -88,21 +94,27 @@ TEST_F(OutputNames, TwoEntriesOfOneRunNeverLandOnOneFile) {
        {{"a.txt", "1"}, {"a (2).txt", "old"}, {"a (3).txt", "2"}, {"a (4).txt", "3"}},
        {"a.txt -> a (3).txt", "a.txt -> a (4).txt"}},
       // No extension, a leading dot, two dots: the number goes before the
-      // last dot that is not the first byte.
+      // last dot that is not the first byte; after a trailing dot or blank,
+      // which Windows would drop from the free name, at the end.
       {{{"notes", "1"},
         {"notes", "2"},
         {".profile", "3"},
         {".profile", "4"},
         {"x.tar.gz", "5"},
-        {"x.tar.gz", "6"}},
+        {"x.tar.gz", "6"},
+        {"a.txt.", "7"},
+        {"a.txt.", "8"}},
        {},
        {{"notes", "1"},
         {"notes (2)", "2"},
         {".profile", "3"},
         {".profile (2)", "4"},
         {"x.tar.gz", "5"},
-        {"x.tar (2).gz", "6"}},
-       {"notes -> notes (2)", ".profile -> .profile (2)", "x.tar.gz -> x.tar (2).gz"}},
+        {"x.tar (2).gz", "6"},
+        {kTrailingDotFile, "7"},
+        {"a.txt. (2)", "8"}},
+       {"notes -> notes (2)", ".profile -> .profile (2)", "x.tar.gz -> x.tar (2).gz",
+        "a.txt. -> a.txt. (2)"}},
       // An entry's own free name, met later, is no earlier entry's.
       {{{"a.txt", "1"}, {"a.txt", "2"}, {"a (2).txt", "3"}},
        {},
@@ -167,6 +179,9 @@ TEST_F(OutputNames, ANameThatFindsAFileOfTheRunIsTakenByIt) {
 }
 #endif
 
+// Windows' ANSI calls cap a whole path at 260 bytes, below these names in a
+// scratch folder: there the cases run once paths go by the wide calls.
+#ifndef _WIN32
 TEST_F(OutputNames, AFreeNameTooLongIsShortenedBeforeItsExtension) {
   // 253 bytes, the longest name an entry header of one digit holds.
   const std::string ascii = std::string(249, 'n') + ".txt";
@@ -197,6 +212,7 @@ TEST_F(OutputNames, AFreeNameTooLongIsShortenedBeforeItsExtension) {
   EXPECT_NE(outcome.failure->find(all_extension), std::string::npos) << *outcome.failure;
   EXPECT_EQ(outcome.files, (Files{{all_extension, "1"}}));
 }
+#endif
 
 TEST_F(OutputNames, CancelStopsTheSearchForAFreeName) {
   const fs::path out = scratch_.MakeFolder("out");

@@ -96,11 +96,14 @@ std::string OutputName(const std::string& entry_name) {
 }
 
 // The n-th free name for `name` (n >= 2): " (n)" before the extension, which
-// starts at the last dot unless that is the first byte, with the part before
+// starts at the last dot unless that is the first byte or the name ends in a
+// dot or a blank, with the part before
 // it cut back to fit, never inside a UTF-8 character.
 std::string FreeNameFor(const std::string& name, int n) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) dot = name.size();
+  // Nor after a name that ends in a dot or a blank.
+  if (name.back() == '.' || name.back() == ' ') dot = name.size();
   std::string stem = name.substr(0, dot);
   const std::string rest = " (" + std::to_string(n) + ")" + name.substr(dot);
   if (rest.size() >= kLongestFileName) throw Stop{kRefused};

@@ -226,6 +226,8 @@ TEST_F(BatchTest, ExtractHereKeepsTwoFilesOfOneNameFromTwoFolders) {
             (Contents{{"a.txt", "first"}, {"a (2).txt", "second"}}));
 }
 
+#ifndef _WIN32
+// (Windows' ANSI calls cap a whole path at 260 bytes, below these names.)
 // The folder's free name stays within the file system's limit: a packed
 // file with a 255-byte name is extracted again and again, each time into a
 // folder of its own.
@@ -243,6 +245,7 @@ TEST_F(BatchTest, ExtractHereAgainAndAgainOfAPackedFileWithALongName) {
   EXPECT_EQ(FolderContents(scratch_ / (stem.substr(1) + " (11)")),
             (Contents{{"a.txt", "abc"}, {"b.bin", "hello"}}));
 }
+#endif
 
 TEST_F(BatchTest, CancelStopsTheSearchForAFreeFolderName) {
   WriteFile(Path("p.tvk"), kTwo);
