@@ -35,12 +35,14 @@ constexpr const char* kUsage =
     "                                        unless --force is given\n"
     "       tvk list [-l] ARCHIVE            print every entry name, one per line; with -l,\n"
     "                                        each as its size in bytes, a blank and its name\n"
-    "       tvk extract [-C DIR] [-O] [--wildcards] ARCHIVE [ENTRY...]\n"
+    "       tvk extract [-C DIR] [-O] [-k] [--wildcards] ARCHIVE [ENTRY...]\n"
     "                                        unpack all entries, or those chosen by name or by\n"
     "                                        1-based position (a name wins), into DIR (default:\n"
     "                                        the current folder); with -O, write their data to\n"
     "                                        standard output; with --wildcards, an ENTRY may be\n"
-    "                                        a pattern of names (*, ?, [...])\n"
+    "                                        a pattern of names (*, ?, [...]); with -k\n"
+    "                                        (--keep-old-files), replace no file that was there\n"
+    "                                        before\n"
     "       tvk test ARCHIVE                 read every entry through; report the first damage\n"
     "                                        and any bytes after the last entry\n"
     "       tvk --help | --version\n"
@@ -219,6 +221,37 @@ int List(Arguments args, std::optional<std::string>& about) {
   return 0;
 }
 
+// Says on standard error, one line each, which entries were written under
+// another name than their own because an earlier entry of the run took it;
+// the lines go out when the work ends, after the progress line is gone, and
+// before a failure's line.
+class RenamedLines {
+ public:
+  explicit RenamedLines(const std::string& folder) : folder_(folder) {}
+  ~RenamedLines() {
+    for (const std::string& line : lines_) std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  RenamedLines(const RenamedLines&) = delete;
+  RenamedLines& operator=(const RenamedLines&) = delete;
+
+  tarvok::JobMonitor With(tarvok::JobMonitor monitor) {
+    monitor.renamed = [this](const std::string& entry, const std::string& output) {
+      lines_.push_back("tvk: " + tvk::ShownText(PathOf(tarvok::OutputNameOf(entry))) +
+                       ": name taken by an earlier entry; written as " +
+                       tvk::ShownText(PathOf(output)) + "\n");
+    };
+    return monitor;
+  }
+
+ private:
+  // As the engine names the file in its failures.
+  std::string PathOf(const std::string& name) const {
+    return tarvok::io::Folder::Open(folder_).PathOf(name);
+  }
+  std::string folder_;
+  std::vector<std::string> lines_;
+};
+
 int Test(Arguments args, std::optional<std::string>& about) {
   while (const std::optional<std::string> option = args.NextOption()) args.Unknown(*option);
   const std::string archive = OnlyArchive(args);
@@ -299,6 +332,7 @@ int Extract(Arguments args, std::optional<std::string>& about) {
   bool into_folder = false;
   bool to_output = false;
   bool wildcards = false;
+  bool keep_old = false;
   std::string folder;
   while (const std::optional<std::string> option = args.NextOption()) {
     if (*option == "-C" || *option == "--directory") {
@@ -310,6 +344,9 @@ int Extract(Arguments args, std::optional<std::string>& about) {
     } else if (*option == "--wildcards") {
       args.NoValue(*option);
       args.Once(wildcards, *option);
+    } else if (*option == "-k" || *option == "--keep-old-files") {
+      args.NoValue(*option);
+      args.Once(keep_old, *option);
     } else {
       args.Unknown(*option);
     }
@@ -335,7 +372,12 @@ int Extract(Arguments args, std::optional<std::string>& about) {
   // Positions past the entry count are refused once the count is read,
   // before anything is written.
   constexpr tarvok::PastCount kPastCount = tarvok::PastCount::kRefuse;
+  // Existing files are replaced as tar replaces them, or with -k kept.
+  const tarvok::ExistingOutput existing =
+      keep_old ? tarvok::ExistingOutput::kRefuse : tarvok::ExistingOutput::kReplace;
+  RenamedLines renamed(folder);
   tvk::ProgressLine progress;
+  const tarvok::JobMonitor monitor = renamed.With(progress.monitor());
   if (to_output) {
     tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
     if (input)
@@ -345,14 +387,14 @@ int Extract(Arguments args, std::optional<std::string>& about) {
     sink.Close();
   } else if (positions.empty()) {
     if (input)
-      tarvok::UnpackAll(*input, progress.monitor(), folder);
+      tarvok::UnpackAll(*input, monitor, folder, existing);
     else
-      tarvok::UnpackAll(archive, progress.monitor(), folder);
+      tarvok::UnpackAll(archive, monitor, folder, existing);
   } else {
     if (input)
-      tarvok::UnpackEntries(*input, positions, progress.monitor(), folder, kPastCount);
+      tarvok::UnpackEntries(*input, positions, monitor, folder, kPastCount, existing);
     else
-      tarvok::UnpackEntries(archive, positions, progress.monitor(), folder, kPastCount);
+      tarvok::UnpackEntries(archive, positions, monitor, folder, kPastCount, existing);
   }
   if (input) input->Close();
   return 0;

@@ -145,6 +145,14 @@ class Folder {
   // link (on Windows a reparse point), which a Replacement puts a file in
   // place of without opening what it points to.
   void CheckReplaceable(const std::string& name) const;
+  // The longest name in bytes that this folder's file system takes.
+  std::size_t NameLimit() const;
+  // Where identities cannot tell one file from another reached by another
+  // spelling (FUSE, which may number each name it is asked for on its own):
+  // whether `name` is listed here as it is spelled, rather than found only
+  // through a name that the file system takes for it (case, folding).
+  // Elsewhere true, for identities tell.
+  bool ListsAsSpelled(const std::string& name) const;
 
  private:
   friend class Replacement;
@@ -192,6 +200,16 @@ class Replacement {
   // Puts the new file in the target's place as it is, whatever was written,
   // and closes it: a failing close is raised after that.
   void CommitAsItIs();
+  // What ClaimNameAsItIs found at a name.
+  enum class Claim { kClaimed, kTaken, kTooLong };
+  // Puts the new file as it is under `name` beside the target, only where
+  // nothing has that name, nor a name that the file system takes for the same
+  // file (one that differs in case, say): the name is claimed at once, never
+  // looked up first, so that nothing made there meanwhile is replaced. Where
+  // it is taken or too long for the file system, the new file stays open and
+  // unnamed for another name; once named it is closed, and a failing close is
+  // raised after that. Any other failure raises.
+  Claim ClaimNameAsItIs(const std::string& name);
 
  private:
   void Open();

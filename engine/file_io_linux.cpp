@@ -1,15 +1,19 @@
 // File access on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -223,6 +227,33 @@ int LinkNameless(int fd, int dir, const std::string& name) {
   // Without /proc, the file itself (which needs a privilege).
   if (errno != ENOENT) return -1;
   return ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH);
+}
+
+// Gives the new file the name `name` in the folder `dir` only where nothing
+// has that name: 0, or the system's error (EEXIST where the name is taken,
+// also by a file that the file system takes it for). The file without a name
+// (`hidden` empty) is linked to it. One with the hidden name `hidden` is
+// renamed where the system can be told not to replace, else linked where the
+// file system has hard links, else (FAT, exFAT) renamed over an empty file
+// that has claimed the name with O_EXCL first. The name is never looked up
+// and then taken.
+int NameWithoutReplacing(int fd, int dir, const std::string& hidden, const std::string& name) {
+  if (hidden.empty()) return LinkNameless(fd, dir, name) == 0 ? 0 : errno;
+  if (::renameat2(dir, hidden.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  if (::linkat(dir, hidden.c_str(), dir, name.c_str(), 0) == 0) {
+    (void)::unlinkat(dir, hidden.c_str(), 0);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) return errno;
+  const int claimed =
+      ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (claimed < 0) return errno;
+  ::close(claimed);
+  if (::renameat(dir, hidden.c_str(), dir, name.c_str()) == 0) return 0;
+  const int error = errno;
+  (void)::unlinkat(dir, name.c_str(), 0);
+  return error;
 }
 
 // A fresh hidden name beside `target` for its replacement.
@@ -642,6 +673,30 @@ bool Folder::IsFree(const std::string& name) const {
          errno == ENOENT;
 }
 
+std::size_t Folder::NameLimit() const {
+  struct statvfs facts {};
+  if (::fstatvfs(static_cast<int>(handle_), &facts) != 0 || facts.f_namemax == 0) return NAME_MAX;
+  return static_cast<std::size_t>(facts.f_namemax);
+}
+
+bool Folder::ListsAsSpelled(const std::string& name) const {
+  constexpr decltype(statfs::f_type) kFuse = 0x65735546;
+  struct statfs facts {};
+  if (::fstatfs(static_cast<int>(handle_), &facts) != 0 || facts.f_type != kFuse) return true;
+  const int listing = ::openat(static_cast<int>(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return true;
+  DIR* folder = ::fdopendir(listing);
+  if (folder == nullptr) {
+    ::close(listing);
+    return true;
+  }
+  bool listed = false;
+  while (const dirent* entry = ::readdir(folder))
+    if (name == entry->d_name) listed = true;
+  ::closedir(folder);
+  return listed;
+}
+
 void Folder::CheckReplaceable(const std::string& name) const {
   try {
     const int fd =
@@ -820,6 +875,21 @@ void Replacement::CommitAsItIs() {
   }
   committed_ = true;
   if (close_failure) std::rethrow_exception(close_failure);
+}
+
+Replacement::Claim Replacement::ClaimNameAsItIs(const std::string& name) {
+  const std::string beside = target_.substr(0, path_rules::FinalComponentStart(target_)) + name;
+  const std::string shown = shown_.substr(0, path_rules::FinalComponentStart(shown_)) + name;
+  const int error = NameWithoutReplacing(static_cast<int>(file_.handle_), FolderHandle(folder_),
+                                         temporary_, beside);
+  if (error == EEXIST) return Claim::kTaken;
+  if (error == ENAMETOOLONG) return Claim::kTooLong;
+  if (error != 0) Raise(error, shown);
+  committed_ = true;
+  if (!temporary_.empty()) partial_file::Unmark();
+  file_.path_ = shown;
+  file_.Close();
+  return Claim::kClaimed;
 }
 
 std::string IdentityOf(const std::string& path) {

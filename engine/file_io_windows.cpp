@@ -344,6 +344,16 @@ void Folder::CheckReplaceable(const std::string& name) const {
   if (type != FILE_TYPE_DISK) Raise(ERROR_INVALID_FUNCTION, path);
 }
 
+std::size_t Folder::NameLimit() const {
+  // What NTFS, FAT and exFAT take for one name.
+  return 255;
+}
+
+bool Folder::ListsAsSpelled(const std::string& /*name*/) const {
+  // A file's index is the same whatever spelling found it.
+  return true;
+}
+
 Replacement::Replacement(const std::string& target, const std::string& shown)
     : target_(target), shown_(shown) {
   Open();
@@ -450,6 +460,25 @@ void Replacement::Settle() {
     RaiseLast(shown_);
   committed_ = true;
   partial_file::Unmark();
+}
+
+Replacement::Claim Replacement::ClaimNameAsItIs(const std::string& name) {
+  const std::string beside = target_.substr(0, path_rules::FinalComponentStart(target_)) + name;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails where the name, or one
+  // that the file system takes for it (case, a trailing dot or blank), is
+  // taken. The file is still open: it was opened sharing deletion, which a
+  // move needs.
+  if (!::MoveFileExA(temporary_.c_str(), beside.c_str(), 0)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return Claim::kTaken;
+    if (error == ERROR_FILENAME_EXCED_RANGE) return Claim::kTooLong;
+    Raise(error, beside);
+  }
+  committed_ = true;
+  partial_file::Unmark();
+  file_.path_ = beside;
+  file_.Close();
+  return Claim::kClaimed;
 }
 
 std::string IdentityOf(const std::string& path) {

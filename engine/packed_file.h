@@ -43,6 +43,8 @@ inline constexpr char kSeparator = '\\';
 struct JobMonitor {
   std::function<void(const std::string& entry, std::uint64_t done, std::uint64_t total)> report;
   std::function<bool()> cancelled;
+  // Told when an entry is written under another output name than its own.
+  std::function<void(const std::string& entry_name, const std::string& output_name)> renamed;
 };
 
 // ---------------------------------------------------------------- packing --
@@ -159,6 +161,28 @@ void UnpackEntries(const std::string& packed_path, const std::vector<std::int32_
 void UnpackEntries(io::File& source, const std::vector<std::int32_t>& positions,
                    const JobMonitor& monitor = {}, const std::string& output_folder = {},
                    PastCount past_count = PastCount::kReadOn);
+// Where output names meet. Two entries of one run never land on one file: an
+// entry whose output name an earlier entry of the run took (that name, or one
+// that the file system takes for the same file, such as one that differs in
+// case) is written under the first free name of "stem (2).ext",
+// "stem (3).ext", ..., and `renamed` is told. A file that stood at the name
+// before is replaced (kReplace, as the routines above do), kept with the entry
+// under such a free name (kKeepBoth), or kept with the call refusing that
+// entry before its data is read (kRefuse). Free names are claimed without
+// replacing anything; one too long for the file system is shortened before
+// its extension, and an entry whose name cannot be is refused.
+enum class ExistingOutput { kReplace, kKeepBoth, kRefuse };
+void UnpackAll(const std::string& packed_path, const JobMonitor& monitor,
+               const std::string& output_folder, ExistingOutput existing);
+void UnpackAll(io::File& source, const JobMonitor& monitor, const std::string& output_folder,
+               ExistingOutput existing);
+void UnpackEntries(const std::string& packed_path, const std::vector<std::int32_t>& positions,
+                   const JobMonitor& monitor, const std::string& output_folder,
+                   PastCount past_count, ExistingOutput existing);
+void UnpackEntries(io::File& source, const std::vector<std::int32_t>& positions,
+                   const JobMonitor& monitor, const std::string& output_folder,
+                   PastCount past_count, ExistingOutput existing);
+
 // As UnpackEntries, writing the chosen entries' data one after another to
 // `sink` instead of to files.
 void UnpackEntriesTo(const std::string& packed_path, const std::vector<std::int32_t>& positions,

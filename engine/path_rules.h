@@ -31,4 +31,13 @@ bool BackslashSeparatesFolders();
 // `folder` as the working directory. An empty folder or path changes nothing.
 std::string InFolder(const std::string& folder, const std::string& path);
 
+// The `number`-th name that the free-name rule gives `name`: the name itself
+// for 1, else its stem, " (number)" and its extension ("a.txt" gives
+// "a (2).txt"; a leading dot starts no extension, and a name that ends in a
+// dot or a blank and a folder's name, `whole`, have none). It is kept within `limit` bytes by
+// shortening the stem, a whole character (of UTF-8) at a time; empty where not even one character
+// of the stem is left.
+std::string NumberedName(const std::string& name, unsigned long number, std::size_t limit,
+                         bool whole = false);
+
 }  // namespace tarvok::path_rules

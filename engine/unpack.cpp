@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/block_copy.h"
@@ -230,20 +231,87 @@ Header ReadHeader(Reader& reader, std::uint8_t header_length, Named&& named) {
   return header;
 }
 
+// The output files of one run in one folder: which files its entries made,
+// so that no entry lands on a file that an earlier one made, and what becomes
+// of a file that stood at a name before.
+class RunNames {
+ public:
+  RunNames(const io::Folder& folder, ExistingOutput existing, const JobMonitor& monitor,
+           std::string packed_id)
+      : folder_(folder), existing_(existing), monitor_(monitor), packed_id_(std::move(packed_id)) {}
+
+  const io::Folder& folder() const { return folder_; }
+  ExistingOutput existing() const { return existing_; }
+  const JobMonitor& monitor() const { return monitor_; }
+  const std::string& packed_id() const { return packed_id_; }
+
+  // Whether the file `standing` (its identity, empty where unknown) now at
+  // `name` is one that this run made: by that name, or by its identity where
+  // the file system takes the name for another one's (case, folding).
+  bool MadeHere(const std::string& name, const std::string& standing) const {
+    for (const auto& [made_name, made_id] : made_)
+      if (made_name == name || (!standing.empty() && made_id == standing)) return true;
+    // Where identities do not tell, a file found only through another
+    // spelling may be one of the run's: it is kept.
+    return !made_.empty() && !folder_.ListsAsSpelled(name);
+  }
+  void Made(std::string name, std::string identity) {
+    made_.emplace_back(std::move(name), std::move(identity));
+  }
+
+ private:
+  const io::Folder& folder_;
+  ExistingOutput existing_;
+  const JobMonitor& monitor_;
+  std::string packed_id_;
+  std::vector<std::pair<std::string, std::string>> made_;
+};
+
+// How an output file comes by its name.
+enum class Naming {
+  kReplace,      // takes its own name, replacing a file there
+  kOwnOrFree,    // its own name where free, else the first free one after it
+  kOwnOrRefuse,  // its own name where free, else the entry is refused
+  kFree,         // the first free name after its own, which the run took
+};
+
+[[noreturn]] void RefuseExisting(const io::Folder& folder, const std::string& name) {
+  throw ERefused("The file exists and is kept: nothing is unpacked over it", folder.PathOf(name));
+}
+
 // Checks that the entry names a file of its own other than the packed file,
-// and that a file at that name is replaceable; whether anything stands there.
-bool CheckOutput(const io::Folder& folder, const EntryName& entry, const std::string& packed_id) {
+// and how it is to be named: a file of the run at the name makes it take a
+// free name, and one that was there before is dealt with as the run says.
+Naming NamingOf(const RunNames& run, const EntryName& entry, bool& replacing) {
+  const io::Folder& folder = run.folder();
   const std::string& name = entry.output;
+  replacing = false;
   if (path_rules::IsReservedOutputName(name) || entry.output_holds_nul)
     throw ERefused("The entry '" + entry.kept + "' names no file that can be unpacked",
                    folder.PathOf(name));
-  if (folder.IsFree(name)) return false;
+  if (folder.IsFree(name)) {
+    return run.existing() == ExistingOutput::kReplace    ? Naming::kReplace
+           : run.existing() == ExistingOutput::kKeepBoth ? Naming::kOwnOrFree
+                                                         : Naming::kOwnOrRefuse;
+  }
   const std::string standing = folder.IdentityOf(name);
-  if (standing == packed_id)
+  if (run.MadeHere(name, standing)) return Naming::kFree;
+  switch (run.existing()) {
+    case ExistingOutput::kKeepBoth:
+      return Naming::kOwnOrFree;
+    case ExistingOutput::kRefuse:
+      if (!standing.empty()) RefuseExisting(folder, name);
+      // Where nothing can be told of it, the claim decides.
+      return Naming::kOwnOrRefuse;
+    case ExistingOutput::kReplace:
+      break;
+  }
+  if (standing == run.packed_id())
     throw ERefused("The entry '" + entry.kept + "' would overwrite the packed file itself",
                    folder.PathOf(name));
   folder.CheckReplaceable(name);
-  return !standing.empty();
+  replacing = !standing.empty();
+  return Naming::kReplace;
 }
 
 // An output file being written: a new file, never the one at its name, which
@@ -253,8 +321,12 @@ bool CheckOutput(const io::Folder& folder, const EntryName& entry, const std::st
 // stopped by a signal, it is dropped and the name stays as it was.
 class Output {
  public:
-  Output(const io::Folder& folder, const EntryName& entry, const std::string& packed_id)
-      : replacing_(CheckOutput(folder, entry, packed_id)), file_(folder, entry.output) {
+  Output(RunNames& run, const EntryName& entry)
+      : run_(run),
+        entry_(entry.kept),
+        name_(entry.output),
+        naming_(NamingOf(run, entry, replacing_)),
+        file_(run.folder(), entry.output) {
     // A file's content from a packed file never takes on the old file's
     // set-user-ID or set-group-ID bits.
     if (replacing_) file_.KeepAttributesOfTarget(/*with_special_bits=*/false);
@@ -262,7 +334,7 @@ class Output {
   ~Output() {
     if (settled_) return;
     try {
-      file_.CommitAsItIs();
+      Name();
     } catch (...) {
       // The failure that ended the work is the one reported.
     }
@@ -273,12 +345,59 @@ class Output {
   io::File& file() { return file_.file(); }
   void Close() {
     settled_ = true;
-    file_.CommitAsItIs();
+    Name();
   }
   void Drop() { settled_ = true; }
 
  private:
-  bool replacing_;
+  void Name() {
+    const std::string identity = file_.file().Identity();
+    const std::string name = naming_ == Naming::kReplace ? ReplaceAtOwnName() : ClaimFreeName();
+    run_.Made(name, identity);
+    if (name != name_ && run_.monitor().renamed) run_.monitor().renamed(entry_, name);
+  }
+
+  std::string ReplaceAtOwnName() {
+    file_.CommitAsItIs();
+    return name_;
+  }
+
+  // The own name, or the first free one after it, each claimed without
+  // replacing anything: the search ends at a free name, at a failure other
+  // than a name taken, where even a shortened name cannot be had, or when the
+  // work is cancelled.
+  std::string ClaimFreeName() {
+    const io::Folder& folder = run_.folder();
+    std::size_t limit = folder.NameLimit();
+    for (unsigned long number = naming_ == Naming::kFree ? 2 : 1;; ++number) {
+      CheckCancel(run_.monitor());
+      const std::string candidate = path_rules::NumberedName(name_, number, limit);
+      if (candidate.empty())
+        throw ERefused("The entry '" + entry_ + "' cannot be given a free name short enough for " +
+                           "the file system (" + std::to_string(limit) + " bytes)",
+                       folder.PathOf(name_));
+      switch (file_.ClaimNameAsItIs(candidate)) {
+        case io::Replacement::Claim::kClaimed:
+          return candidate;
+        case io::Replacement::Claim::kTooLong:
+          // The same number again, shorter.
+          limit = candidate.size() - 1;
+          --number;
+          break;
+        case io::Replacement::Claim::kTaken:
+          if (number == 1 && naming_ == Naming::kOwnOrRefuse &&
+              !run_.MadeHere(candidate, folder.IdentityOf(candidate)))
+            RefuseExisting(folder, candidate);
+          break;
+      }
+    }
+  }
+
+  RunNames& run_;
+  std::string entry_;
+  std::string name_;
+  bool replacing_ = false;
+  Naming naming_;
   io::Replacement file_;
   bool settled_ = false;
 };
@@ -329,15 +448,15 @@ void DropOutputIfCancelled(std::optional<Output>& out, Work&& work) {
   }
 }
 
-void UnpackEveryEntry(Reader& reader, const std::string& output_folder) {
-  const std::string packed_id = reader.file().Identity();
+void UnpackEveryEntry(Reader& reader, const std::string& output_folder, const JobMonitor& monitor,
+                      ExistingOutput existing) {
   const io::Folder folder = io::Folder::Open(output_folder);
+  RunNames run(folder, existing, monitor, reader.file().Identity());
   const Front front = ReadFront(reader, nullptr);
   for (int k = 0; k < front.count; ++k) {
     std::optional<Output> out;
-    const Header header = ReadHeader(reader, front.header_lengths[k], [&](const EntryName& name) {
-      out.emplace(folder, name, packed_id);
-    });
+    const Header header = ReadHeader(reader, front.header_lengths[k],
+                                     [&](const EntryName& name) { out.emplace(run, name); });
     const std::uint64_t size = static_cast<std::uint64_t>(header.size);
     DropOutputIfCancelled(out, [&] {
       if (header.size < 0) io::RaiseRefusedRead(reader.path());
@@ -378,8 +497,10 @@ void RefusePastCount(const std::vector<std::int32_t>& positions, std::uint8_t co
 // The chosen entries, each into its output file in `folder`, or all into
 // `sink` when there is no folder.
 void ServeEntries(Reader& reader, std::vector<std::int32_t> positions, const JobMonitor& monitor,
-                  const io::Folder* folder, io::File* sink, PastCount past_count) {
-  const std::string packed_id = folder ? reader.file().Identity() : std::string();
+                  const io::Folder* folder, io::File* sink, PastCount past_count,
+                  ExistingOutput existing = ExistingOutput::kReplace) {
+  std::optional<RunNames> run;
+  if (folder) run.emplace(*folder, existing, monitor, reader.file().Identity());
   const Front front = ReadFront(reader, nullptr);
   if (past_count == PastCount::kRefuse) RefusePastCount(positions, front.count, reader.path());
   if (positions.empty())
@@ -402,7 +523,7 @@ void ServeEntries(Reader& reader, std::vector<std::int32_t> positions, const Job
     std::optional<Output> out;
     const Header header =
         ReadHeader(reader, front.header_lengths[chosen - 1], [&](const EntryName& name) {
-          if (folder) out.emplace(*folder, name, packed_id);
+          if (run) out.emplace(*run, name);
         });
     DropOutputIfCancelled(out, [&] {
       if (header.size > 0) {
@@ -441,16 +562,26 @@ void ListPackedFile(io::File& source, ListingListener& listener, const JobMonito
 
 void UnpackAll(const std::string& packed_path, const JobMonitor& monitor,
                const std::string& output_folder) {
-  GuardMemory([&] {
-    Reader reader(packed_path, monitor);
-    UnpackEveryEntry(reader, output_folder);
-  });
+  UnpackAll(packed_path, monitor, output_folder, ExistingOutput::kReplace);
 }
 
 void UnpackAll(io::File& source, const JobMonitor& monitor, const std::string& output_folder) {
+  UnpackAll(source, monitor, output_folder, ExistingOutput::kReplace);
+}
+
+void UnpackAll(const std::string& packed_path, const JobMonitor& monitor,
+               const std::string& output_folder, ExistingOutput existing) {
+  GuardMemory([&] {
+    Reader reader(packed_path, monitor);
+    UnpackEveryEntry(reader, output_folder, monitor, existing);
+  });
+}
+
+void UnpackAll(io::File& source, const JobMonitor& monitor, const std::string& output_folder,
+               ExistingOutput existing) {
   GuardMemory([&] {
     Reader reader(source, monitor);
-    UnpackEveryEntry(reader, output_folder);
+    UnpackEveryEntry(reader, output_folder, monitor, existing);
   });
 }
 
@@ -462,22 +593,35 @@ void UnpackEntry(const std::string& packed_path, std::int32_t position, const Jo
 void UnpackEntries(const std::string& packed_path, const std::vector<std::int32_t>& positions,
                    const JobMonitor& monitor, const std::string& output_folder,
                    PastCount past_count) {
-  CheckPositions(positions, packed_path);
-  GuardMemory([&] {
-    Reader reader(packed_path, monitor);
-    const io::Folder folder = io::Folder::Open(output_folder);
-    ServeEntries(reader, positions, monitor, &folder, nullptr, past_count);
-  });
+  UnpackEntries(packed_path, positions, monitor, output_folder, past_count,
+                ExistingOutput::kReplace);
 }
 
 void UnpackEntries(io::File& source, const std::vector<std::int32_t>& positions,
                    const JobMonitor& monitor, const std::string& output_folder,
                    PastCount past_count) {
+  UnpackEntries(source, positions, monitor, output_folder, past_count, ExistingOutput::kReplace);
+}
+
+void UnpackEntries(const std::string& packed_path, const std::vector<std::int32_t>& positions,
+                   const JobMonitor& monitor, const std::string& output_folder,
+                   PastCount past_count, ExistingOutput existing) {
+  CheckPositions(positions, packed_path);
+  GuardMemory([&] {
+    Reader reader(packed_path, monitor);
+    const io::Folder folder = io::Folder::Open(output_folder);
+    ServeEntries(reader, positions, monitor, &folder, nullptr, past_count, existing);
+  });
+}
+
+void UnpackEntries(io::File& source, const std::vector<std::int32_t>& positions,
+                   const JobMonitor& monitor, const std::string& output_folder,
+                   PastCount past_count, ExistingOutput existing) {
   CheckPositions(positions, source.path());
   GuardMemory([&] {
     Reader reader(source, monitor);
     const io::Folder folder = io::Folder::Open(output_folder);
-    ServeEntries(reader, positions, monitor, &folder, nullptr, past_count);
+    ServeEntries(reader, positions, monitor, &folder, nullptr, past_count, existing);
   });
 }
 

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
-targets=(list unpack_all unpack_entry size_text)
+targets=(list unpack_all unpack_entry size_text names)
 # Every run writes and removes a few files: on a memory file system when there
 # is one, several times faster than on a disk.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then

@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev libqt6svg6 librsvg2-bin qt6-translations-l10n)
 test_packages=(clang libclang-rt-14-dev xvfb xdotool openbox wmctrl x11-utils shared-mime-info desktop-file-utils
   xdg-utils libfile-mimeinfo-perl libglib2.0-bin appstream python3 dpkg-dev lintian man-db
-  bash-completion acl xfsprogs btrfs-progs bindfs fuse3 pcmanfm libfm-modules python3-gi caja caja-actions nemo thunar dbus-x11)
+  bash-completion acl xfsprogs btrfs-progs bindfs fuse3 dosfstools fusefat pcmanfm libfm-modules python3-gi caja caja-actions nemo thunar dbus-x11)
 # fonts-wine holds Wine's Tahoma, the window's face: test-windows.sh puts it into
 # its Wine prefix. nsis makes the installer (makensis).
 windows_packages=(cmake ninja-build mingw-w64 wine wine64 fonts-wine googletest xvfb xdotool nsis)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/block_copy.h"
+#include "engine/file_io.h"
 #include "engine/path_rules.h"
 #include "ui/batch_files.h"
 #include "ui/failure_message.h"
@@ -46,11 +49,54 @@ Staging& staging() {
   return *state;
 }
 
+// The path `path` is shown by in a failure when it is `staged` or a file in
+// it: `self` for the folder itself, and a file in it below `below`, where it
+// goes once moved out. Any other path as it is.
+std::string ShownPath(const std::string& path, const std::string& staged, const std::string& self,
+                      const std::string& below) {
+  if (staged.empty() || path.compare(0, staged.size(), staged) != 0) return path;
+  if (path.size() == staged.size()) return self;
+  const char next = path[staged.size()];
+  if (next != '/' && next != '\\') return path;
+  return below + path.substr(staged.size());
+}
+
+// Rethrows the failure being handled as `replacement`, keeping what was
+// nested in it.
+template <class E>
+[[noreturn]] void RethrowAs(E replacement, const std::exception& original) {
+  const auto* nested = dynamic_cast<const std::nested_exception*>(&original);
+  if (nested == nullptr || nested->nested_ptr() == nullptr) throw replacement;
+  try {
+    nested->rethrow_nested();
+  } catch (...) {
+    std::throw_with_nested(replacement);
+  }
+}
+
+// Runs `work`; a failure that names `staged` or a file in it is rethrown
+// naming the place the user will look for instead (ShownPath), since the
+// staging folder is hidden and gone once the command ends.
+template <class Work>
+void NamingFinalPlaces(const std::string& staged, const std::string& self, const std::string& below,
+                       Work&& work) {
+  try {
+    work();
+  } catch (const EInOutError& failure) {
+    RethrowAs(EInOutError(failure.message(), failure.code(),
+                          ShownPath(failure.path(), staged, self, below)),
+              failure);
+  } catch (const ERefused& failure) {
+    RethrowAs(ERefused(failure.message(), ShownPath(failure.path(), staged, self, below)), failure);
+  }
+}
+
 // A staging folder beside a command's files, removed with what it holds
-// unless its content was moved out.
+// unless its content was moved out. Failures about it name `shown_as`, what
+// it stands for.
 class StagingFolder {
  public:
-  explicit StagingFolder(const std::string& folder) {
+  StagingFolder(const std::string& folder, const std::string& shown_as) {
     Staging& state = staging();
     const std::lock_guard<std::mutex> lock(state.mutex);
     if (state.ending) throw EAbort();
@@ -62,7 +108,9 @@ class StagingFolder {
       // Recorded before it exists, so that no kill leaves it unrecorded.
       if (!state.records_folder.empty())
         record_ = batch_files::MakeRecord(state.records_folder, path);
-      if (batch_files::MakeNewFolder(path)) {
+      bool made = false;
+      NamingFinalPlaces(path, shown_as, shown_as, [&] { made = batch_files::MakeNewFolder(path); });
+      if (made) {
         batch_files::SetHidden(path, true);
         path_ = path;
         state.folders.emplace(path_, record_.path);
@@ -101,16 +149,23 @@ class StagingFolder {
   batch_files::HeldRecord record_;
 };
 
-// Moves `from` out of its staging folder to the first name in `folder` that
-// FreeName gives; returns the path it got.
+// Moves `from` out of its staging folder to the first free name of `stem` +
+// `suffix`, "stem (2)" + suffix, ... in `folder`, and returns the path it got.
+// Each name is claimed at once by the move, which says false only where the
+// name is taken, so that the search ends at a free name, at any other
+// failure, or when the work is cancelled. Names are kept within the file
+// system's limit by shortening the stem.
 std::string MoveToFirstFreeName(StagingFolder& staging, const std::string& from,
                                 const std::string& folder, const std::string& stem,
-                                const std::string& suffix) {
-  for (;;) {
-    const std::string name = FreeName(stem, suffix, [&](const std::string& candidate) {
-      return batch_files::Exists(Join(folder, candidate));
-    });
-    // Taken meanwhile: the next free name.
+                                const std::string& suffix, const JobMonitor& monitor) {
+  const std::size_t limit = io::Folder::Open(folder).NameLimit();
+  for (unsigned long number = 1;; ++number) {
+    CheckCancel(monitor);
+    const std::string name = path_rules::NumberedName(stem + suffix, number, limit, suffix.empty());
+    if (name.empty())
+      throw ERefused("No free name short enough for the file system (" + std::to_string(limit) +
+                         " bytes) is left for '" + stem + suffix + "'",
+                     Join(folder, stem + suffix));
     if (staging.MoveOut(from, Join(folder, name))) return Join(folder, name);
   }
 }
@@ -124,15 +179,20 @@ void ExtractOneHere(const std::string& packed_path, const JobMonitor& monitor) {
     const std::string output = Join(folder, name);
     if (!batch_files::Exists(output)) {
       // Unpacked out of sight, then given its name only if that is still free.
-      StagingFolder staged(folder);
-      UnpackEntry(packed_path, 1, monitor, staged.path());
+      StagingFolder staged(folder, folder);
+      NamingFinalPlaces(staged.path(), folder, folder,
+                        [&] { UnpackEntry(packed_path, 1, monitor, staged.path()); });
       if (staged.MoveOut(Join(staged.path(), name), output)) return;
     }
   }
-  // The folder is made whole out of sight, then given its name.
-  StagingFolder made(folder);
-  UnpackAll(packed_path, monitor, made.path());
-  MoveToFirstFreeName(made, made.path(), folder, ExtractFolderStem(packed_path), "");
+  // The folder is made whole out of sight, then given its name; entries of
+  // one name keep a file each.
+  const std::string intended = Join(folder, ExtractFolderStem(packed_path));
+  StagingFolder made(folder, intended);
+  NamingFinalPlaces(made.path(), intended, intended, [&] {
+    UnpackAll(packed_path, monitor, made.path(), ExistingOutput::kKeepBoth);
+  });
+  MoveToFirstFreeName(made, made.path(), folder, ExtractFolderStem(packed_path), "", monitor);
 }
 
 }  // namespace
@@ -329,10 +389,13 @@ std::string PackHere(const std::vector<std::string>& paths, const JobMonitor& mo
   if (!packable.empty()) {
     const std::string folder = FolderPartOf(batch_files::Absolute(packable.front()));
     // Packed out of sight, then given the first free name.
-    StagingFolder staged(folder);
+    const std::string intended = Join(folder, PackTargetStem(packable) + kPackedSuffix);
+    StagingFolder staged(folder, intended);
     const std::string packed = Join(staged.path(), PackTargetStem(packable) + kPackedSuffix);
-    PackList(packable, packed, monitor);
-    target = MoveToFirstFreeName(staged, packed, folder, PackTargetStem(packable), kPackedSuffix);
+    NamingFinalPlaces(staged.path(), intended, folder,
+                      [&] { PackList(packable, packed, monitor); });
+    target = MoveToFirstFreeName(staged, packed, folder, PackTargetStem(packable), kPackedSuffix,
+                                 monitor);
   }
   if (failures.empty()) return target;
   std::string heading = std::to_string(failures.size()) + " of " + std::to_string(paths.size()) +

@@ -114,21 +114,30 @@ void FlushFolder(const std::string& folder) {
 }
 
 bool MoveUnflushed(const std::string& from, const std::string& to) {
-  // A rename that never replaces what has the name, files and folders alike.
+  // The name is claimed in one step, never looked up and then taken: a rename
+  // told not to replace; where the file system cannot be told (FUSE), a hard
+  // link, which never replaces, and the old name goes; without hard links
+  // (FAT, exFAT), an empty file or folder made under the name claims it, and
+  // what is moved is renamed over it.
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;
-  if (errno != EINVAL && errno != ENOSYS) throw io::FolderFailure(errno, to);
-  // A hard link never replaces what has the name either; then the old name
-  // goes.
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw io::FolderFailure(errno, to);
   if (::link(from.c_str(), to.c_str()) == 0) {
     ::unlink(from.c_str());
     return true;
   }
   if (errno == EEXIST) return false;
   if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) throw io::FolderFailure(errno, to);
-  // A file system with neither: the name is checked, then taken.
-  if (Exists(to)) return false;
-  if (::rename(from.c_str(), to.c_str()) != 0) throw io::FolderFailure(errno, to);
+  const bool folder = IsFolder(from);
+  if (!(folder ? MakeNewFolder(to) : MakeNewFile(to))) return false;
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    if (folder)
+      ::rmdir(to.c_str());
+    else
+      ::unlink(to.c_str());
+    throw io::FolderFailure(error, to);
+  }
   return true;
 }
 

@@ -131,7 +131,7 @@ TEST_F(Tvk, HelpAndVersion) {
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("usage: tvk create [--force] ARCHIVE FILE...", 0), 0u) << help.out;
   for (const char* form :
-       {"tvk list [-l] ARCHIVE", "tvk extract [-C DIR] [-O] [--wildcards] ARCHIVE [ENTRY...]",
+       {"tvk list [-l] ARCHIVE", "tvk extract [-C DIR] [-O] [-k] [--wildcards] ARCHIVE [ENTRY...]",
         "tvk test ARCHIVE", "tvk --help | --version"})
     EXPECT_NE(help.out.find(form), std::string::npos) << form;
   EXPECT_EQ(help.err, "");
@@ -337,7 +337,7 @@ TEST_F(Tvk, ExtractPositionsInFileOrderEachOnce) {
   const fs::path one = scratch_.MakeFolder("one");
   const fs::path two = scratch_.MakeFolder("two");
   EXPECT_EQ(Run({"extract", "-C", "one", "p.tvk", "2", "1"}).exit_code, 0);
-  EXPECT_EQ(FolderContents(one), (Files{{"dup", "second"}}));
+  EXPECT_EQ(FolderContents(one), (Files{{"dup", "first"}, {"dup (2)", "second"}}));
   EXPECT_EQ(Run({"extract", "-C", "two", "p.tvk", "3", "1", "3"}).exit_code, 0);
   EXPECT_EQ(FolderContents(two), (Files{{"dup", "first"}, {"other", "3"}}));
 
@@ -346,6 +346,82 @@ TEST_F(Tvk, ExtractPositionsInFileOrderEachOnce) {
   EXPECT_EQ(result.out, "firstsecond3");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Run({"extract", "-O", "p.tvk"}).out, "firstsecond3");
+}
+
+TEST_F(Tvk, ExtractKeepsEveryEntryOfARunAndSaysWhichWasRenamed) {
+  WriteFile("p.tvk", PackedBytes({{"a.txt", "first"}, {"s/a.txt", "second"}, {"b", "b"}}));
+  const std::string sep = kFolderSeparator;
+  const struct {
+    std::vector<std::string> args;
+    std::string folder;
+    std::string line;
+  } cases[] = {
+      {{"extract", "p.tvk"},
+       "",
+       "tvk: a.txt: name taken by an earlier entry; written as a (2).txt\n"},
+      {{"extract", "-C", "there", "p.tvk"},
+       "there",
+       "tvk: there" + sep + "a.txt: name taken by an earlier entry; written as there" + sep +
+           "a (2).txt\n"},
+      {{"extract", "-k", "-C", "keep", "p.tvk", "2", "1"},
+       "keep",
+       "tvk: keep" + sep + "a.txt: name taken by an earlier entry; written as keep" + sep +
+           "a (2).txt\n"},
+  };
+  for (const auto& c : cases) {
+    const fs::path folder =
+        c.folder.empty() ? scratch_.MakeFolder("here") : scratch_.MakeFolder(c.folder);
+    std::vector<std::string> args = c.args;
+    if (c.folder.empty()) {
+      fs::current_path(folder);
+      args.back() = "../p.tvk";
+    }
+    const ProgramResult result = Run(args);
+    fs::current_path(scratch_.path());
+    EXPECT_EQ(result.exit_code, 0) << c.line;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.line);
+    const Files all = {{"a.txt", "first"}, {"a (2).txt", "second"}, {"b", "b"}};
+    const Files chosen = {{"a.txt", "first"}, {"a (2).txt", "second"}};
+    EXPECT_EQ(FolderContents(folder), c.args.size() > 4 ? chosen : all) << c.line;
+  }
+}
+
+// Two names that the file system takes for one file: on Windows the later
+// entry takes a free name and says so; elsewhere they are two files.
+TEST_F(Tvk, ExtractKeepsEntriesWhoseNamesDifferInCase) {
+  WriteFile("p.tvk", PackedBytes({{"Readme.txt", "first"}, {"README.txt", "second"}}));
+  const fs::path out = scratch_.MakeFolder("out");
+  const ProgramResult result = Run({"extract", "-C", "out", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+#ifdef _WIN32
+  EXPECT_EQ(result.err,
+            "tvk: out\\README.txt: name taken by an earlier entry; written as "
+            "out\\README (2).txt\n");
+  EXPECT_EQ(FolderContents(out), (Files{{"Readme.txt", "first"}, {"README (2).txt", "second"}}));
+#else
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(FolderContents(out), (Files{{"Readme.txt", "first"}, {"README.txt", "second"}}));
+#endif
+}
+
+TEST_F(Tvk, ExtractReplacesAFileThatStoodBeforeUnlessKeepOldFiles) {
+  WriteFile("p.tvk", PackedBytes({{"x", "x"}, {"a.txt", "new"}, {"z", "z"}}));
+  const fs::path replaced = scratch_.MakeFolder("replaced");
+  WriteFile(replaced / "a.txt", "old");
+  ProgramResult result = Run({"extract", "-C", "replaced", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(FolderContents(replaced), (Files{{"x", "x"}, {"a.txt", "new"}, {"z", "z"}}));
+
+  for (const std::string option : {"-k", "--keep-old-files"}) {
+    const fs::path kept = scratch_.MakeFolder("kept" + option);
+    WriteFile(kept / "a.txt", "old");
+    result = Run({"extract", option, "-C", kept.filename().string(), "p.tvk"});
+    ExpectFailure(result, "tvk: " + kept.filename().string() + kFolderSeparator +
+                              "a.txt: The file exists and is kept: nothing is unpacked over it.");
+    EXPECT_EQ(FolderContents(kept), (Files{{"x", "x"}, {"a.txt", "old"}})) << option;
+  }
 }
 
 TEST_F(Tvk, ListWithSizes) {
@@ -585,10 +661,10 @@ TEST_F(Tvk, ExtractChoosesEntriesByNameOrByPosition) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, c.out);
   }
-  // Into files: the later entry of a name is the one that stays.
+  // Into files: both entries of a name are kept, the later under a free name.
   const fs::path out = scratch_.MakeFolder("out");
   EXPECT_EQ(Run({"extract", "-C", "out", "p.tvk", "a.txt", "sub/b"}).exit_code, 0);
-  EXPECT_EQ(FolderContents(out), (Files{{"a.txt", "A2"}, {"b", "bee"}}));
+  EXPECT_EQ(FolderContents(out), (Files{{"a.txt", "A1"}, {"a (2).txt", "A2"}, {"b", "bee"}}));
 }
 
 TEST_F(Tvk, ExtractRefusesNamesThatChooseNothingBeforeWritingAnything) {

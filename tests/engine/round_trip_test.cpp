@@ -1,5 +1,5 @@
 // Packing files and getting them back: every byte value, empty files, names
-// that repeat, the same file twice, and names that hold ":".
+// that repeat (each entry keeps a file of its own), the same file twice, and names that hold ":".
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,7 +51,7 @@ TEST_F(RoundTrip, ListingReportsEveryNameInOrder) {
                                       "name big.bin", "name empty.txt", "finished 8"}));
 }
 
-TEST_F(RoundTrip, UnpackAllGivesEveryFileTheLaterDuplicateWinning) {
+TEST_F(RoundTrip, UnpackAllGivesEveryEntryAFileOfItsOwn) {
   const fs::path out = scratch_.MakeFolder("out");
   WriteFile(out / "empty.txt", "to be emptied");
   WriteFile(out / "unrelated", "stays");
@@ -60,9 +60,12 @@ TEST_F(RoundTrip, UnpackAllGivesEveryFileTheLaterDuplicateWinning) {
   EXPECT_EQ(FolderContents(out), (std::map<std::string, std::string>{
                                      {"data.bin", ReadFile(scratch_ / "src/bin/data.bin")},
                                      {"empty.txt", ""},
-                                     {"dup.txt", "second one"},
+                                     {"dup.txt", "first"},
+                                     {"dup (2).txt", "second one"},
+                                     {"data (2).bin", ReadFile(scratch_ / "src/bin/data.bin")},
                                      {"12:30.txt", "at noon"},
                                      {"big.bin", ReadFile(scratch_ / "src/big.bin")},
+                                     {"empty (2).txt", ""},
                                      {"unrelated", "stays"}}));
 }
 

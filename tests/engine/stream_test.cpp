@@ -73,14 +73,15 @@ TEST_F(Streams, NoSizeForASizeTextThatFails) {
 TEST_F(Streams, UnpackAllFromAPipe) {
   WithPipedBytes(packed_, [&](io::File& stream) { UnpackAll(stream, {}, out_.string()); });
   EXPECT_EQ(FolderContents(out_), (Files{{"big.bin", entries_[0].second},
-                                         {"dup", "second"},
+                                         {"dup", "first"},
+                                         {"dup (2)", "second"},
                                          {"empty", ""},
                                          {"more.bin", entries_[3].second}}));
 }
 
 TEST_F(Streams, PositionsAreServedInFileOrderEachOnce) {
-  // Entry 2 and entry 5 share a name: the later in file order wins, whatever
-  // order the positions come in.
+  // Entry 2 and entry 5 share a name: the later in file order takes the free
+  // name, whatever order the positions come in.
   for (const bool piped : {false, true}) {
     fs::remove_all(out_);
     fs::create_directory(out_);
@@ -90,7 +91,8 @@ TEST_F(Streams, PositionsAreServedInFileOrderEachOnce) {
           packed_, [&](io::File& stream) { UnpackEntries(stream, positions, {}, out_.string()); });
     else
       UnpackEntries("p.tvk", positions, {}, out_.string());
-    EXPECT_EQ(FolderContents(out_), (Files{{"dup", "second"}, {"more.bin", entries_[3].second}}))
+    EXPECT_EQ(FolderContents(out_),
+              (Files{{"dup", "first"}, {"dup (2)", "second"}, {"more.bin", entries_[3].second}}))
         << piped;
   }
 }

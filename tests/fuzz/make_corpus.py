@@ -105,6 +105,18 @@ SIZE_TEXTS = {
 }
 
 
+# names: the first byte chooses replace (0), keep both (1) or refuse (2), and
+# with 0x80 unpacking by positions; then entry names, one per line.
+NAMES = {
+    "one_name_from_two_folders": b"a.txt\ns/a.txt",
+    "case_colon_and_trailing_dots": b"Readme.txt\nREADME.txt\n10:30.txt\n12:30.txt\nnotes\nnotes.\nnotes ",
+    "numbered_names_met_later": b"a.txt\na.txt\na (2).txt\na (2).txt",
+    "long_names_meeting": b"n" * 236 + b".txt\n" + b"n" * 236 + b".txt",
+    "long_extension_meeting": b"a." + b"e" * 238 + b"\na." + b"e" * 238,
+    "names_that_name_no_file": b"a\n.\nb\n..\nc/",
+}
+
+
 def write(folder: str, name: str, data: bytes):
     path = HERE / "corpus" / folder / name
     path.parent.mkdir(parents=True, exist_ok=True)
@@ -126,6 +138,9 @@ def main():
     write("unpack_entry", "cut_in_first_data_at_2", b"\x02" + EXAMPLE[:12])
     for name, data in SIZE_TEXTS.items():
         write("size_text", name, data)
+    for name, names in NAMES.items():
+        for choice, label in ((0, "replace"), (1, "keep_both"), (0x82, "refuse_by_positions")):
+            write("names", f"{name}_{label}", bytes([choice]) + names)
 
 
 if __name__ == "__main__":

@@ -95,13 +95,41 @@ std::string OutputName(const std::string& entry_name) {
   return slash == std::string::npos ? entry_name : entry_name.substr(slash + 1);
 }
 
+// The n-th free name for `name` (n >= 2): " (n)" before the extension, which
+// starts at the last dot unless that is the first byte or the name ends in a
+// dot or a blank, with the part before
+// it cut back to fit, never inside a UTF-8 character.
+std::string FreeNameFor(const std::string& name, int n) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) dot = name.size();
+  // Nor after a name that ends in a dot or a blank.
+  if (name.back() == '.' || name.back() == ' ') dot = name.size();
+  std::string stem = name.substr(0, dot);
+  const std::string rest = " (" + std::to_string(n) + ")" + name.substr(dot);
+  if (rest.size() >= kLongestFileName) throw Stop{kRefused};
+  std::size_t keep = kLongestFileName - rest.size();
+  if (stem.size() > keep) {
+    // Never inside a character: the first byte cut off starts one.
+    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    stem.resize(keep);
+  }
+  if (stem.empty()) throw Stop{kRefused};
+  return stem + rest;
+}
+
 // Creates (empties) an entry's output file in the model, or stops where the
-// engine refuses the name or the system does.
+// engine refuses the name or the system does. A name that an earlier entry
+// of the run took gives the first free name after it.
 std::string& CreateOutput(Outcome& outcome, const std::string& entry_name) {
-  const std::string name = OutputName(entry_name);
+  std::string name = OutputName(entry_name);
   if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
     throw Stop{kRefused};
   if (name.size() > kLongestFileName) throw Stop{kNameTooLong};
+  if (outcome.files.count(name)) {
+    int n = 2;
+    while (outcome.files.count(FreeNameFor(name, n))) ++n;
+    name = FreeNameFor(name, n);
+  }
   std::string& file = outcome.files[name];
   file.clear();
   return file;

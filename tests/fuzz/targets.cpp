@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -72,6 +73,10 @@ bool IsRefusal(std::string_view message) {
           message, "The entry '",
           {"' names no file that can be unpacked", "' would overwrite the packed file itself"},
           SIZE_MAX))
+    return true;
+  if (message.starts_with("The entry '") &&
+      message.find("' cannot be given a free name short enough for the file system (") !=
+          std::string_view::npos)
     return true;
   constexpr std::string_view kPosition = "There is no entry at position ";
   return message.starts_with(kPosition) && message.size() > kPosition.size();
@@ -229,11 +234,107 @@ std::string RunSizeTextTarget(const std::uint8_t* data, std::size_t size) {
   return broken;
 }
 
+namespace {
+
+// The most entries and the longest name of a names input: a header of 255
+// bytes holds a name of 240 with a separator and a size text of up to 14.
+constexpr std::size_t kMostNames = 64;
+constexpr std::size_t kLongestName = 240;
+#ifdef _WIN32
+constexpr const char* kOutputSeparators = "/:";
+#else
+constexpr const char* kOutputSeparators = "/";
+#endif
+
+// A packed file of the names, each entry holding "#<its index>".
+std::string PackedFromNames(const std::vector<std::string>& names) {
+  std::string header(1, static_cast<char>(names.size()));
+  std::string body;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string data = "#" + std::to_string(k);
+    const std::string entry = names[k] + "\\" + std::to_string(data.size());
+    header += static_cast<char>(entry.size());
+    body += entry + data;
+  }
+  return header + body;
+}
+
+}  // namespace
+
+std::string RunNamesTarget(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return {};
+  const ExistingOutput existing = static_cast<ExistingOutput>(data[0] % 3);
+  const bool by_positions = (data[0] & 0x80) != 0;
+  std::vector<std::string> names(1);
+  for (std::size_t i = 1; i < size && names.size() <= kMostNames; ++i) {
+    const char c = static_cast<char>(data[i]);
+    if (c == '\n') {
+      names.emplace_back();
+    } else if (names.back().size() < kLongestName) {
+      // The separator cannot stand in a name.
+      names.back() += c == '\\' ? '_' : c;
+    }
+  }
+  if (names.size() > kMostNames) names.resize(kMostNames);
+
+  Sandbox& sandbox = Sandbox::Get();
+  sandbox.Begin(PackedFromNames(names));
+  std::multimap<std::string, std::string> told;  // output name -> entry name
+  JobMonitor monitor;
+  monitor.renamed = [&](const std::string& entry, const std::string& output) {
+    told.emplace(output, entry);
+  };
+  const Ending ending = Call(
+      [&] {
+        if (by_positions)
+          UnpackEntries(sandbox.packed_path(), {}, monitor, {}, PastCount::kReadOn, existing);
+        else
+          UnpackAll(sandbox.packed_path(), monitor, {}, existing);
+      },
+      kLongestSizeText);
+  std::map<std::string, std::string> files;
+  std::string broken = sandbox.End(files) + ending.broken;
+
+  // Each file is one entry's, each entry's at most once, and the entries
+  // that have files are the first ones, all of them when nothing failed.
+  std::vector<bool> seen(names.size(), false);
+  std::size_t count = 0;
+  for (const auto& [name, content] : files) {
+    std::size_t k = names.size();
+    if (content.size() > 1 && content[0] == '#') k = std::strtoul(content.c_str() + 1, nullptr, 10);
+    if (k >= names.size() || content != "#" + std::to_string(k)) {
+      broken += "a file " + Shown(name) + " that holds no entry's data; ";
+      continue;
+    }
+    if (seen[k]) broken += "entry " + std::to_string(k) + " has two files; ";
+    seen[k] = true;
+    ++count;
+    if (name.size() > kLongestHeader || name.find_first_of(kOutputSeparators) != std::string::npos)
+      broken += "a file named " + Shown(name) + "; ";
+    const std::string& entry = names[k];
+    const std::size_t slash = entry.find_last_of(kOutputSeparators);
+    const std::string own = slash == std::string::npos ? entry : entry.substr(slash + 1);
+    if (name == own) continue;
+    bool was_told = false;
+    const auto [first, last] = told.equal_range(name);
+    for (auto it = first; it != last; ++it) was_told = was_told || it->second == entry;
+    if (!was_told) broken += "entry " + std::to_string(k) + " is in " + Shown(name) + " untold; ";
+  }
+  for (std::size_t k = 0; k < count && k < seen.size(); ++k)
+    if (!seen[k]) broken += "entry " + std::to_string(k) + " has no file before a later one; ";
+  if (ending.failure.empty() && count != names.size())
+    broken += std::to_string(count) + " files of " + std::to_string(names.size()) + " entries; ";
+  if (!broken.empty())
+    broken = "names " + Shown(std::string(data + 1, data + size)) + ": " + broken;
+  return broken;
+}
+
 Target TargetNamed(const std::string& name) {
   static const std::map<std::string, Target> kTargets = {{"list", RunListTarget},
                                                          {"unpack_all", RunUnpackAllTarget},
                                                          {"unpack_entry", RunUnpackEntryTarget},
-                                                         {"size_text", RunSizeTextTarget}};
+                                                         {"size_text", RunSizeTextTarget},
+                                                         {"names", RunNamesTarget}};
   const auto found = kTargets.find(name);
   return found == kTargets.end() ? nullptr : found->second;
 }

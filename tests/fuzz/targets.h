@@ -19,6 +19,14 @@ std::string RunUnpackAllTarget(const std::uint8_t* data, std::size_t size);
 std::string RunUnpackEntryTarget(const std::uint8_t* data, std::size_t size);
 // The input is a size text; it is converted.
 std::string RunSizeTextTarget(const std::uint8_t* data, std::size_t size);
+// The first byte chooses what becomes of a file at a name (its value modulo
+// 3: replaced, kept beside, refused) and, with its top bit, unpacking by
+// positions rather than all at once; the rest is entry names, one per line.
+// Each entry, holding data of its own, is unpacked into a fresh folder: no
+// two entries may share a file, every file must be one entry's under its own
+// output name or under the name it was told it took, and nothing may land
+// outside the folder.
+std::string RunNamesTarget(const std::uint8_t* data, std::size_t size);
 
 // The position that the first byte of an unpack_entry input chooses: itself
 // up to 239, above that positions at and beyond the limits.
@@ -26,7 +34,7 @@ std::int32_t PositionOf(std::uint8_t byte);
 
 using Target = std::string (*)(const std::uint8_t*, std::size_t);
 // The target by its corpus folder's name ("list", "unpack_all",
-// "unpack_entry", "size_text"); null for any other name.
+// "unpack_entry", "size_text", "names"); null for any other name.
 Target TargetNamed(const std::string& name);
 
 }  // namespace tarvok::fuzz

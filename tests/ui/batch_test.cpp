@@ -556,5 +556,62 @@ TEST_F(BatchTest, WorkUnderWayIsHiddenOnWindows) {
 }
 #endif
 
+// Where names meet, Extract here keeps both.
+TEST_F(BatchTest, ExtractHereKeepsTwoFilesOfOneNameFromTwoFolders) {
+  WriteFile(Path("src/a.txt"), "first");
+  WriteFile(Path("src/s/a.txt"), "second");
+  PackList({Path("src/a.txt"), Path("src/s/a.txt")}, Path("p.tvk"));
+  ExtractHere({Path("p.tvk")});
+  EXPECT_EQ(FolderContents(scratch_ / "p"),
+            (Contents{{"a.txt", "first"}, {"a (2).txt", "second"}}));
+}
+
+#ifndef _WIN32
+// (Windows' ANSI calls cap a whole path at 260 bytes, below these names.)
+// The folder's free name stays within the file system's limit: a packed
+// file with a 255-byte name is extracted again and again, each time into a
+// folder of its own.
+TEST_F(BatchTest, ExtractHereAgainAndAgainOfAPackedFileWithALongName) {
+  const std::string stem(251, 'x');
+  WriteFile(Path(stem + ".tvk"), kTwo);
+  for (int run = 1; run <= 11; ++run) ExtractHere({Path(stem + ".tvk")});
+  std::set<std::string> expected = {stem + ".tvk", stem + "/"};
+  for (int n = 2; n <= 9; ++n) expected.insert(stem + " (" + std::to_string(n) + ")/");
+  expected.insert(stem.substr(1) + " (10)/");
+  expected.insert(stem.substr(1) + " (11)/");
+  std::set<std::string> made;
+  for (const auto& [name, content] : Here()) made.insert(name);
+  EXPECT_EQ(made, expected);
+  EXPECT_EQ(FolderContents(scratch_ / (stem.substr(1) + " (11)")),
+            (Contents{{"a.txt", "abc"}, {"b.bin", "hello"}}));
+}
+#endif
+
+TEST_F(BatchTest, CancelStopsTheSearchForAFreeFolderName) {
+  WriteFile(Path("p.tvk"), kTwo);
+  scratch_.MakeFolder("p");
+  for (int n = 2; n <= 300; ++n) scratch_.MakeFolder("p (" + std::to_string(n) + ")");
+  const Contents before = Here();
+  int asked = 0;
+  JobMonitor monitor;
+  monitor.cancelled = [&] { return ++asked > 150; };
+  EXPECT_THROW(ExtractHere({Path("p.tvk")}, monitor), EAbort);
+  EXPECT_GT(asked, 150);
+  EXPECT_EQ(Here(), before);
+}
+
+// Names from Linux that Windows takes for one file (case, a trailing dot or
+// blank) or cuts at ":": every entry keeps a file of its own, wherever.
+TEST_F(BatchTest, ExtractHereKeepsEveryEntryWhoseNamesMeetOnTheSystem) {
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"Readme.txt", "1"}, {"README.txt", "2"}, {"10:30.txt", "3"}, {"12:30.txt", "4"},
+      {"notes", "5"},      {"notes.", "6"},     {"notes ", "7"}};
+  WriteFile(Path("seven.tvk"), PackedBytes(entries));
+  ExtractHere({Path("seven.tvk")});
+  std::multiset<std::string> contents;
+  for (const auto& [name, content] : FolderContents(scratch_ / "seven")) contents.insert(content);
+  EXPECT_EQ(contents, (std::multiset<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+}
+
 }  // namespace
 }  // namespace tarvok::ui
