@@ -36,13 +36,25 @@ inline constexpr int kMaxHeaderLength = 255;
 inline constexpr std::int64_t kMaxEntrySize = 2147483647;  // 2^31 - 1
 inline constexpr char kSeparator = '\\';
 
-// Optional observer of a long-running routine. Both members may be empty.
+// What becomes of an entry whose output name is taken: its file replaces what
+// stands there, goes under the first free name "name (2).ext", "name (3).ext",
+// ... beside it, or is not written.
+enum class ExistingOutput { kReplace, kKeepBoth, kSkip };
+
+// Optional observer of a long-running routine. Every member may be empty.
 // `report` gets the entry being worked on and the bytes done of the total;
 // `cancelled` is asked between blocks and stops the work with EAbort when it
 // answers true.
 struct JobMonitor {
   std::function<void(const std::string& entry, std::uint64_t done, std::uint64_t total)> report;
   std::function<bool()> cancelled;
+  // Asked when unpacking into a folder meets something at an entry's output
+  // name, before anything is written there: with the entry's name and the
+  // path of what stands at its output name. Empty, it is replaced. It may
+  // raise EAbort to stop the work. (Initialised here, so that a monitor
+  // made of its first members alone is complete.)
+  std::function<ExistingOutput(const std::string& entry_name, const std::string& output_path)>
+      existing = {};
 };
 
 // ---------------------------------------------------------------- packing --

@@ -230,20 +230,53 @@ Header ReadHeader(Reader& reader, std::uint8_t header_length, Named&& named) {
   return header;
 }
 
+// The first free name of "stem (2)" + suffix, "stem (3)" + suffix, ... beside
+// `name`, where the suffix is its extension (none for a name that starts
+// with its only dot). The search is bounded, so that a folder that answers
+// "taken" for every name (as for a name too long for it) cannot hold it.
+std::string FreeNameBeside(const io::Folder& folder, const std::string& name,
+                           const JobMonitor& monitor) {
+  constexpr int kLastTried = 9999;
+  const std::size_t dot = name.rfind('.');
+  const std::size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  const std::string stem = name.substr(0, split);
+  const std::string suffix = name.substr(split);
+  for (int k = 2; k <= kLastTried; ++k) {
+    CheckCancel(monitor);
+    const std::string candidate = stem + " (" + std::to_string(k) + ")" + suffix;
+    if (folder.IsFree(candidate)) return candidate;
+  }
+  throw ERefused("There is no free name beside '" + name + "'", folder.PathOf(name));
+}
+
+// Where an entry's output file goes: its output name in the folder, or the
+// free name beside it that the monitor chose when that one is taken.
+struct OutputPlace {
+  std::string name;
+  bool replacing = false;  // a file stands at the name
+};
+
 // Checks that the entry names a file of its own other than the packed file,
-// and that a file at that name is replaceable; whether anything stands there.
-bool CheckOutput(const io::Folder& folder, const EntryName& entry, const std::string& packed_id) {
+// and that a file at that name is replaceable, asking the monitor first what
+// becomes of the entry when something stands there; none when it is skipped.
+std::optional<OutputPlace> PlaceOutput(const io::Folder& folder, const EntryName& entry,
+                                       const std::string& packed_id, const JobMonitor& monitor) {
   const std::string& name = entry.output;
   if (path_rules::IsReservedOutputName(name) || entry.output_holds_nul)
     throw ERefused("The entry '" + entry.kept + "' names no file that can be unpacked",
                    folder.PathOf(name));
-  if (folder.IsFree(name)) return false;
+  if (folder.IsFree(name)) return OutputPlace{name};
   const std::string standing = folder.IdentityOf(name);
   if (standing == packed_id)
     throw ERefused("The entry '" + entry.kept + "' would overwrite the packed file itself",
                    folder.PathOf(name));
+  const ExistingOutput choice = monitor.existing ? monitor.existing(entry.kept, folder.PathOf(name))
+                                                 : ExistingOutput::kReplace;
+  if (choice == ExistingOutput::kSkip) return std::nullopt;
+  if (choice == ExistingOutput::kKeepBoth)
+    return OutputPlace{FreeNameBeside(folder, name, monitor)};
   folder.CheckReplaceable(name);
-  return !standing.empty();
+  return OutputPlace{name, !standing.empty()};
 }
 
 // An output file being written: a new file, never the one at its name, which
@@ -253,8 +286,8 @@ bool CheckOutput(const io::Folder& folder, const EntryName& entry, const std::st
 // stopped by a signal, it is dropped and the name stays as it was.
 class Output {
  public:
-  Output(const io::Folder& folder, const EntryName& entry, const std::string& packed_id)
-      : replacing_(CheckOutput(folder, entry, packed_id)), file_(folder, entry.output) {
+  Output(const io::Folder& folder, const OutputPlace& place)
+      : replacing_(place.replacing), file_(folder, place.name) {
     // A file's content from a packed file never takes on the old file's
     // set-user-ID or set-group-ID bits.
     if (replacing_) file_.KeepAttributesOfTarget(/*with_special_bits=*/false);
@@ -282,6 +315,13 @@ class Output {
   io::Replacement file_;
   bool settled_ = false;
 };
+
+// Makes the entry's output file in `out`, unless the entry is skipped.
+void OpenOutput(std::optional<Output>& out, const io::Folder& folder, const EntryName& entry,
+                const std::string& packed_id, const JobMonitor& monitor) {
+  if (const std::optional<OutputPlace> place = PlaceOutput(folder, entry, packed_id, monitor))
+    out.emplace(folder, *place);
+}
 
 template <typename Routine>
 void GuardMemory(Routine&& routine) {
@@ -329,14 +369,14 @@ void DropOutputIfCancelled(std::optional<Output>& out, Work&& work) {
   }
 }
 
-void UnpackEveryEntry(Reader& reader, const std::string& output_folder) {
+void UnpackEveryEntry(Reader& reader, const JobMonitor& monitor, const std::string& output_folder) {
   const std::string packed_id = reader.file().Identity();
   const io::Folder folder = io::Folder::Open(output_folder);
   const Front front = ReadFront(reader, nullptr);
   for (int k = 0; k < front.count; ++k) {
     std::optional<Output> out;
     const Header header = ReadHeader(reader, front.header_lengths[k], [&](const EntryName& name) {
-      out.emplace(folder, name, packed_id);
+      OpenOutput(out, folder, name, packed_id, monitor);
     });
     const std::uint64_t size = static_cast<std::uint64_t>(header.size);
     DropOutputIfCancelled(out, [&] {
@@ -345,6 +385,12 @@ void UnpackEveryEntry(Reader& reader, const std::string& output_folder) {
       // inside it leaves the entry's file empty. A file tells so ahead; from
       // a stream the copy is undone.
       if (reader.knows_remaining() && size > reader.remaining()) RaiseBeyondEnd(reader.path());
+      if (!out) {
+        // Skipped: its data is passed over.
+        reader.Skip(size);
+        reader.Report(header.name.kept);
+        return;
+      }
       if (reader.CopyTo(out->file(), size, header.name.kept) < size) {
         out->file().Truncate();
         RaiseBeyondEnd(reader.path());
@@ -400,14 +446,16 @@ void ServeEntries(Reader& reader, std::vector<std::int32_t> positions, const Job
     std::optional<Output> out;
     const Header header =
         ReadHeader(reader, front.header_lengths[chosen - 1], [&](const EntryName& name) {
-          if (folder) out.emplace(*folder, name, packed_id);
+          if (folder) OpenOutput(out, *folder, name, packed_id, monitor);
         });
     DropOutputIfCancelled(out, [&] {
       if (header.size > 0) {
         // Every data byte that is there reaches the output, also when the
         // packed file ends inside the data.
         const std::uint64_t size = static_cast<std::uint64_t>(header.size);
-        if (reader.CopyTo(out ? out->file() : *sink, size, header.name.kept) < size)
+        if (folder && !out)
+          reader.Skip(size);  // skipped
+        else if (reader.CopyTo(out ? out->file() : *sink, size, header.name.kept) < size)
           RaiseBeyondEnd(reader.path());
       }
       if (i + 1 == positions.size()) reader.Close();
@@ -440,14 +488,14 @@ void UnpackAll(const std::string& packed_path, const JobMonitor& monitor,
                const std::string& output_folder) {
   GuardMemory([&] {
     Reader reader(packed_path, monitor);
-    UnpackEveryEntry(reader, output_folder);
+    UnpackEveryEntry(reader, monitor, output_folder);
   });
 }
 
 void UnpackAll(io::File& source, const JobMonitor& monitor, const std::string& output_folder) {
   GuardMemory([&] {
     Reader reader(source, monitor);
-    UnpackEveryEntry(reader, output_folder);
+    UnpackEveryEntry(reader, monitor, output_folder);
   });
 }
 
