@@ -65,8 +65,10 @@ struct Step {
     kPress,        // `key` pressed on the focused control
     kDrop,         // `files` dropped onto the window
     kExpectFocus,  // `control` has the focus now
-    kAnswerReplace,  // the next replace question is answered `reply` (`for_all`: for all the rest)
-    kMakeFile,       // the file files[0] is written with the content files[1]
+    // the next replace question is answered `reply` (`for_all`: for all the rest)
+    kAnswerReplace,
+    // the file files[0] is written with the content files[1]
+    kMakeFile,
   };
   Kind kind;
   std::vector<std::string> files = {};

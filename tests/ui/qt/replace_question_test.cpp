@@ -25,6 +25,11 @@ ReplaceQuestionDialog* ShownQuestion() {
 // in out/, where the user's own a.txt lies.
 class ReplaceQuestionWindowTest : public SampleFilesTest {
  protected:
+  // The questions are these tests' own to answer.
+  void SetUp() override {
+    SampleFilesTest::SetUp();
+    script_->answer_questions = false;
+  }
   MainWindow& StartOverOwnFile() {
     MakePacked(root_ / "src/ab.tvk", {root_ / "src/a.txt", root_ / "src/b.bin"});
     WriteFile(root_ / "out/a.txt", "mine");
