@@ -142,6 +142,11 @@ class User {
     const std::lock_guard<std::mutex> lock(mutex_);
     return open_offered_;
   }
+  // At the next replace question, `instead` runs in place of an answer.
+  void OnNextQuestion(std::function<void()> instead) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    on_question_ = std::move(instead);
+  }
   // The next replace question is answered with the button `reply`, the box
   // for all the rest checked first when `for_all`.
   void QueueReplace(Reply reply, bool for_all) {
@@ -286,7 +291,14 @@ class User {
            (close == std::string::npos ? text : text.substr(open + 1, close - open - 1)));
     std::pair<Reply, bool> answer{Reply::kCancel, false};
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (on_question_) {
+        const std::function<void()> instead = std::move(on_question_);
+        on_question_ = nullptr;
+        lock.unlock();
+        instead();
+        return;
+      }
       if (replace_answers_.empty()) {
         shown_.push_back("(an unanswered replace question)");
       } else {
@@ -343,6 +355,7 @@ class User {
   std::deque<int> menu_answers_;
   std::deque<std::pair<Reply, bool>> replace_answers_;
   std::function<void()> on_message_;
+  std::function<void()> on_question_;
   std::vector<std::string> shown_;
   std::string open_offered_;
   std::set<HWND> handled_;
@@ -805,9 +818,13 @@ TEST_F(Win32EntryMenu, AFailingUnpackShowsTheErrorBox) {
     SCOPED_TRACE(item);
     user_.ClearShown();
     if (item != 0) user_.QueueFolder((root() / "dest").string());
+    // "Unpack to" left what there was of b.tarvoktest in dest: "Unpack all
+    // to" asks before it replaces it.
+    if (item == 2) user_.QueueReplace(Reply::kReplace, false);
     ASSERT_TRUE(RightClickLine(1, item));
     std::vector<std::string> expected = {kMenuShown};
     if (item != 0) expected.push_back("folder");
+    if (item == 2) expected.push_back("replace: b.tarvoktest");
     expected.push_back("error: Read beyond end of file.");
     EXPECT_EQ(user_.Shown(), expected);
   }
@@ -866,6 +883,24 @@ TEST_F(Win32EntryMenu, NoMenuWhileACommandRuns) {
   EXPECT_EQ(user_.Shown(),
             (std::vector<std::string>{kMenuShown, "folder", "message: File extracted!"}));
   EXPECT_FALSE(menu_during_command);
+}
+
+// A close of the window while the replace question is up (the close box,
+// Alt+F4) stops the unpacking there: the user's file stays as it was, the
+// entry after it is not written, the question goes, and the window closes.
+TEST_F(Win32EntryMenu, ClosingTheWindowWhileTheQuestionIsUpStopsTheUnpacking) {
+  std::ofstream(root() / "dest/a.txt", std::ios::binary) << "mine";
+  Start();
+  const HWND main = window_->handle();
+  user_.OnNextQuestion([main] { ::PostMessageA(main, WM_CLOSE, 0, 0); });
+  user_.QueueFolder((root() / "dest").string());
+  RightClickLine(0, 2);
+  for (int i = 0; i < 100 && ::IsWindow(main); ++i) Pump();
+  EXPECT_FALSE(::IsWindow(main));
+  EXPECT_EQ(user_.Shown(), (std::vector<std::string>{kMenuShown, "folder", "replace: a.txt"}));
+  EXPECT_EQ(tarvok::testing::ReadFile(root() / "dest/a.txt"), "mine");
+  EXPECT_FALSE(fs::exists(root() / "dest/b.tarvoktest"));
+  EXPECT_EQ(::FindWindowA(win32::kReplaceQuestionClass, nullptr), nullptr);
 }
 
 // The copies' folders: a sweep removes those of runs that have ended, and
