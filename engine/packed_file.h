@@ -36,7 +36,14 @@ inline constexpr int kMaxHeaderLength = 255;
 inline constexpr std::int64_t kMaxEntrySize = 2147483647;  // 2^31 - 1
 inline constexpr char kSeparator = '\\';
 
-// Optional observer of a long-running routine. Both members may be empty.
+// What becomes of an entry whose output name a file that stood there before
+// holds: its file replaces that one, goes under the first free name
+// "name (2).ext", "name (3).ext", ... beside it, is refused (the call fails
+// before the entry's data is read), or is not written and its data passed
+// over.
+enum class ExistingOutput { kReplace, kKeepBoth, kRefuse, kSkip };
+
+// Optional observer of a long-running routine. Every member may be empty.
 // `report` gets the entry being worked on and the bytes done of the total;
 // `cancelled` is asked between blocks and stops the work with EAbort when it
 // answers true.
@@ -44,7 +51,14 @@ struct JobMonitor {
   std::function<void(const std::string& entry, std::uint64_t done, std::uint64_t total)> report;
   std::function<bool()> cancelled;
   // Told when an entry is written under another output name than its own.
-  std::function<void(const std::string& entry_name, const std::string& output_name)> renamed;
+  std::function<void(const std::string& entry_name, const std::string& output_name)> renamed = {};
+  // Asked when unpacking into a folder meets something at an entry's output
+  // name, before anything is written there: with the entry's name and the
+  // path of what stands at its output name. Empty, it is replaced. It may
+  // raise EAbort to stop the work. (Initialised here, so that a monitor
+  // made of its first members alone is complete.)
+  std::function<ExistingOutput(const std::string& entry_name, const std::string& output_path)>
+      existing = {};
 };
 
 // ---------------------------------------------------------------- packing --
@@ -168,10 +182,11 @@ void UnpackEntries(io::File& source, const std::vector<std::int32_t>& positions,
 // "stem (3).ext", ..., and `renamed` is told. A file that stood at the name
 // before is replaced (kReplace, as the routines above do), kept with the entry
 // under such a free name (kKeepBoth), or kept with the call refusing that
-// entry before its data is read (kRefuse). Free names are claimed without
-// replacing anything; one too long for the file system is shortened before
-// its extension, and an entry whose name cannot be is refused.
-enum class ExistingOutput { kReplace, kKeepBoth, kRefuse };
+// entry before its data is read (kRefuse); where the run replaces, the
+// monitor's `existing` may answer otherwise for each such file. Free names
+// are claimed without replacing anything; one too long for the file system is
+// shortened before its extension, and an entry whose name cannot be is
+// refused.
 void UnpackAll(const std::string& packed_path, const JobMonitor& monitor,
                const std::string& output_folder, ExistingOutput existing);
 void UnpackAll(io::File& source, const JobMonitor& monitor, const std::string& output_folder,

@@ -272,7 +272,8 @@ enum class Naming {
   kReplace,      // takes its own name, replacing a file there
   kOwnOrFree,    // its own name where free, else the first free one after it
   kOwnOrRefuse,  // its own name where free, else the entry is refused
-  kFree,         // the first free name after its own, which the run took
+  kFree,         // the first free name after its own, which is taken
+  kSkip,         // not written: the file at its name stays
 };
 
 [[noreturn]] void RefuseExisting(const io::Folder& folder, const std::string& name) {
@@ -303,12 +304,21 @@ Naming NamingOf(const RunNames& run, const EntryName& entry, bool& replacing) {
       if (!standing.empty()) RefuseExisting(folder, name);
       // Where nothing can be told of it, the claim decides.
       return Naming::kOwnOrRefuse;
+    case ExistingOutput::kSkip:
+      return Naming::kSkip;
     case ExistingOutput::kReplace:
       break;
   }
   if (standing == run.packed_id())
     throw ERefused("The entry '" + entry.kept + "' would overwrite the packed file itself",
                    folder.PathOf(name));
+  // The user may be asked what becomes of a file that stood there before.
+  const JobMonitor& monitor = run.monitor();
+  const ExistingOutput choice = monitor.existing ? monitor.existing(entry.kept, folder.PathOf(name))
+                                                 : ExistingOutput::kReplace;
+  if (choice == ExistingOutput::kSkip) return Naming::kSkip;
+  if (choice == ExistingOutput::kKeepBoth) return Naming::kFree;
+  if (choice == ExistingOutput::kRefuse) RefuseExisting(folder, name);
   folder.CheckReplaceable(name);
   replacing = !standing.empty();
   return Naming::kReplace;
@@ -321,11 +331,12 @@ Naming NamingOf(const RunNames& run, const EntryName& entry, bool& replacing) {
 // stopped by a signal, it is dropped and the name stays as it was.
 class Output {
  public:
-  Output(RunNames& run, const EntryName& entry)
+  Output(RunNames& run, const EntryName& entry, Naming naming, bool replacing)
       : run_(run),
         entry_(entry.kept),
         name_(entry.output),
-        naming_(NamingOf(run, entry, replacing_)),
+        replacing_(replacing),
+        naming_(naming),
         file_(run.folder(), entry.output) {
     // A file's content from a packed file never takes on the old file's
     // set-user-ID or set-group-ID bits.
@@ -402,6 +413,13 @@ class Output {
   bool settled_ = false;
 };
 
+// Makes the entry's output file in `out`, unless the entry is skipped.
+void OpenOutput(std::optional<Output>& out, RunNames& run, const EntryName& entry) {
+  bool replacing = false;
+  const Naming naming = NamingOf(run, entry, replacing);
+  if (naming != Naming::kSkip) out.emplace(run, entry, naming, replacing);
+}
+
 template <typename Routine>
 void GuardMemory(Routine&& routine) {
   try {
@@ -456,7 +474,7 @@ void UnpackEveryEntry(Reader& reader, const std::string& output_folder, const Jo
   for (int k = 0; k < front.count; ++k) {
     std::optional<Output> out;
     const Header header = ReadHeader(reader, front.header_lengths[k],
-                                     [&](const EntryName& name) { out.emplace(run, name); });
+                                     [&](const EntryName& name) { OpenOutput(out, run, name); });
     const std::uint64_t size = static_cast<std::uint64_t>(header.size);
     DropOutputIfCancelled(out, [&] {
       if (header.size < 0) io::RaiseRefusedRead(reader.path());
@@ -464,6 +482,12 @@ void UnpackEveryEntry(Reader& reader, const std::string& output_folder, const Jo
       // inside it leaves the entry's file empty. A file tells so ahead; from
       // a stream the copy is undone.
       if (reader.knows_remaining() && size > reader.remaining()) RaiseBeyondEnd(reader.path());
+      if (!out) {
+        // Skipped: its data is passed over.
+        reader.Skip(size);
+        reader.Report(header.name.kept);
+        return;
+      }
       if (reader.CopyTo(out->file(), size, header.name.kept) < size) {
         out->file().Truncate();
         RaiseBeyondEnd(reader.path());
@@ -523,14 +547,16 @@ void ServeEntries(Reader& reader, std::vector<std::int32_t> positions, const Job
     std::optional<Output> out;
     const Header header =
         ReadHeader(reader, front.header_lengths[chosen - 1], [&](const EntryName& name) {
-          if (run) out.emplace(*run, name);
+          if (run) OpenOutput(out, *run, name);
         });
     DropOutputIfCancelled(out, [&] {
       if (header.size > 0) {
         // Every data byte that is there reaches the output, also when the
         // packed file ends inside the data.
         const std::uint64_t size = static_cast<std::uint64_t>(header.size);
-        if (reader.CopyTo(out ? out->file() : *sink, size, header.name.kept) < size)
+        if (run && !out)
+          reader.Skip(size);  // skipped
+        else if (reader.CopyTo(out ? out->file() : *sink, size, header.name.kept) < size)
           RaiseBeyondEnd(reader.path());
       }
       if (i + 1 == positions.size()) reader.Close();

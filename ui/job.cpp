@@ -1,6 +1,7 @@
 #include "ui/job.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@ struct Job::Shared {
   std::atomic<bool> cancel{false};
 
   std::mutex mutex;
+  // Told when a reply has come or the job is cancelled.
+  std::condition_variable replied;
   // Guarded by mutex.
   std::vector<std::function<void()>> queue;
   bool wake_posted = false;
@@ -24,8 +27,18 @@ struct Job::Shared {
   // The GUI thread's alone.
   Job* owner = nullptr;
   bool stopped = false;
+  bool awaiting_reply = false;
 
   explicit Shared(GuiThread& g) : gui(g) {}
+
+  // Any thread. A worker waiting for a reply wakes.
+  void Cancel() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      cancel = true;
+    }
+    replied.notify_all();
+  }
 
   // Any thread; the caller holds the lock.
   void Push(std::unique_lock<std::mutex>& lock, std::shared_ptr<Shared> self,
@@ -51,9 +64,12 @@ struct Job::Shared {
         call();
       } catch (...) {
         // The work stops, and the first failure is the job's.
-        cancel = true;
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (!failure) failure = std::current_exception();
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          cancel = true;
+          if (!failure) failure = std::current_exception();
+        }
+        replied.notify_all();
       }
     }
   }
@@ -99,7 +115,7 @@ Job::Job(GuiThread& gui, Work work) : shared_(std::make_shared<Shared>(gui)) {
 }
 
 Job::~Job() {
-  shared_->cancel = true;
+  shared_->Cancel();
   if (worker_.joinable()) worker_.join();
   shared_->owner = nullptr;
 }
@@ -109,8 +125,33 @@ void Job::SendToGui(std::function<void()> call) {
   shared_->Push(lock, shared_, std::move(call));
 }
 
+void Job::AwaitReply(std::function<void(std::function<void()> reply)> ask) {
+  // The reply of this one question, which outlives the wait.
+  const auto given = std::make_shared<bool>(false);
+  const std::shared_ptr<Shared> shared = shared_;
+  SendToGui([shared, given, ask = std::move(ask)] {
+    shared->awaiting_reply = true;
+    ask([shared, given] {
+      {
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        if (*given) return;
+        *given = true;
+      }
+      shared->awaiting_reply = false;
+      shared->replied.notify_all();
+    });
+  });
+  std::unique_lock<std::mutex> lock(shared_->mutex);
+  shared_->replied.wait(lock, [&] { return *given || shared_->cancel; });
+  if (!*given) {
+    // A reply that comes now finds the question answered.
+    *given = true;
+    throw EAbort();
+  }
+}
+
 void Job::Cancel() {
-  shared_->cancel = true;
+  shared_->Cancel();
 }
 
 bool Job::cancel_requested() const {
@@ -119,6 +160,10 @@ bool Job::cancel_requested() const {
 
 bool Job::stopped() const {
   return shared_->stopped;
+}
+
+bool Job::awaiting_reply() const {
+  return shared_->awaiting_reply && !shared_->stopped;
 }
 
 void Job::Watch(JobWatch watch, const std::function<void()>& wait) {

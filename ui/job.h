@@ -62,6 +62,11 @@ class Job {
   const JobMonitor& monitor() const { return monitor_; }
   // Makes `call` on the GUI thread, after every call sent before it.
   void SendToGui(std::function<void()> call);
+  // Sends `ask` as SendToGui does and waits until the GUI thread has called
+  // the reply that `ask` is given, which may be later, from the GUI thread's
+  // events (a question that the user answers). Raises EAbort when the job is
+  // cancelled first; a reply after that does nothing.
+  void AwaitReply(std::function<void(std::function<void()> reply)> ask);
 
   // ---- the GUI thread's side
   // As the progress dialog's Cancel: the monitor answers cancelled from now on.
@@ -69,6 +74,8 @@ class Job {
   bool cancel_requested() const;
   // The work has ended and every call it sent has been made.
   bool stopped() const;
+  // The work waits for a reply (AwaitReply) that `ask` has not given yet.
+  bool awaiting_reply() const;
   // Runs `wait`, the view's serving of its events, with `watch` called as the
   // job goes on; `wait` returns once on_stopped has been called. The watch
   // ends when `wait` returns or throws. Returns at once when the job has

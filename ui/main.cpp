@@ -1,5 +1,7 @@
 #include "ui/main.h"
 
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -59,6 +61,12 @@ bool IsPackedFilePath(const std::string& path) {
     if (small != extension[k]) return false;
   }
   return true;
+}
+
+std::vector<std::string> ReplaceQuestionLines(const ReplaceQuestion& question) {
+  return {"A file named \"" + path_rules::FinalComponent(question.file) +
+              "\" is already in the folder \"" + path_rules::FolderPart(question.file) + "\".",
+          "Replace it with the one from the packed file?"};
 }
 
 Tfrm_main::Tfrm_main(WindowPort& window, RegistryOpener open_registry)
@@ -162,7 +170,8 @@ void Tfrm_main::bt_cutClick() {
   }
   const std::string packed_path = packed_file_location_;
   const std::string folder = working_folder_;
-  RunJob([&](Job& job) { UnpackEntry(packed_path, selected + 1, job.monitor(), folder); });
+  RunUnpackJob(
+      [&](const JobMonitor& monitor) { UnpackEntry(packed_path, selected + 1, monitor, folder); });
   window_.ShowMessage("File extracted!");
 }
 
@@ -177,7 +186,7 @@ void Tfrm_main::Button1Click() {
   }
   const std::string packed_path = packed_file_location_;
   const std::string folder = working_folder_;
-  RunJob([&](Job& job) { UnpackAll(packed_path, job.monitor(), folder); });
+  RunUnpackJob([&](const JobMonitor& monitor) { UnpackAll(packed_path, monitor, folder); });
   // The entry names stay in the list while the message is shown.
   window_.ShowMessage("File extracted!");
   ResetState();
@@ -243,14 +252,15 @@ void Tfrm_main::UnpackEntryTo(int index, const std::string& folder) {
   // An empty folder would be the working directory, which these never touch.
   if (!IsEntryLine(index) || folder.empty()) return;
   const std::string packed_path = packed_file_location_;
-  RunJob([&](Job& job) { UnpackEntry(packed_path, index + 1, job.monitor(), folder); });
+  RunUnpackJob(
+      [&](const JobMonitor& monitor) { UnpackEntry(packed_path, index + 1, monitor, folder); });
   window_.ShowMessage("File extracted!");
 }
 
 void Tfrm_main::UnpackAllTo(const std::string& folder) {
   if (!IsPackedFileShown() || folder.empty()) return;
   const std::string packed_path = packed_file_location_;
-  RunJob([&](Job& job) { UnpackAll(packed_path, job.monitor(), folder); });
+  RunUnpackJob([&](const JobMonitor& monitor) { UnpackAll(packed_path, monitor, folder); });
   window_.ShowMessage("File extracted!");
 }
 
@@ -301,6 +311,56 @@ void Tfrm_main::RunJob(const Job::Work& work) {
   } catch (...) {
   }
   throw EAbort();
+}
+
+void Tfrm_main::RunUnpackJob(const std::function<void(const JobMonitor& monitor)>& unpack) {
+  struct QuestionTakenDown {
+    Tfrm_main& form;
+    ~QuestionTakenDown() {
+      if (!form.question_up_) return;
+      form.question_up_ = false;
+      form.window_.CloseReplaceQuestion();
+    }
+  } taken_down{*this};
+  RunJob([&](Job& job) {
+    // The worker's alone: what "for all the rest" chose for this command.
+    std::optional<ExistingOutput> for_all;
+    JobMonitor monitor = job.monitor();
+    monitor.existing = [&](const std::string& entry, const std::string& file) {
+      if (for_all) return *for_all;
+      const auto answer = std::make_shared<ReplaceAnswer>();
+      // Asked on the GUI thread; the work waits for the answer, and a
+      // cancel meanwhile (the progress dialog's, a close of the window)
+      // ends the wait with EAbort.
+      job.AwaitReply(
+          [this, question = ReplaceQuestion{entry, file}, answer](std::function<void()> reply) {
+            question_up_ = true;
+            window_.AskReplace(question, [this, answer, reply](const ReplaceAnswer& given) {
+              question_up_ = false;
+              *answer = given;
+              if (given.choice == ReplaceChoice::kCancel && running_job_ != nullptr)
+                running_job_->Cancel();
+              reply();
+            });
+          });
+      ExistingOutput choice = ExistingOutput::kReplace;
+      switch (answer->choice) {
+        case ReplaceChoice::kCancel:
+          throw EAbort();
+        case ReplaceChoice::kReplace:
+          break;
+        case ReplaceChoice::kKeepBoth:
+          choice = ExistingOutput::kKeepBoth;
+          break;
+        case ReplaceChoice::kSkip:
+          choice = ExistingOutput::kSkip;
+          break;
+      }
+      if (answer->for_all_the_rest) for_all = choice;
+      return choice;
+    };
+    unpack(monitor);
+  });
 }
 
 bool Tfrm_main::RunCommand(const std::function<void()>& command) {

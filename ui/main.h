@@ -15,6 +15,26 @@
 
 namespace tarvok::ui {
 
+// The question of an unpacking that meets a file at an entry's output name.
+struct ReplaceQuestion {
+  std::string entry;  // the entry's name as stored
+  std::string file;   // the path of the file that stands at its output name
+};
+enum class ReplaceChoice { kReplace, kKeepBoth, kSkip, kCancel };
+struct ReplaceAnswer {
+  ReplaceChoice choice = ReplaceChoice::kCancel;
+  // The same for every later file of the same command that is met so.
+  bool for_all_the_rest = false;
+};
+
+// The replace question's words, the same in every view: the lines of its
+// text, naming the file and its folder (each line shown escaped, as a line
+// of the list is), the captions of its four buttons in their order (Replace,
+// Keep both, Skip, Cancel) and of its "for all the rest" box.
+std::vector<std::string> ReplaceQuestionLines(const ReplaceQuestion& question);
+inline constexpr const char* kReplaceButtonCaptions[] = {"Replace", "Keep both", "Skip", "Cancel"};
+inline constexpr const char* kForAllTheRestCaption = "Do the same for all the rest";
+
 // What the commands use of the window. List lines are byte strings, exactly
 // the bytes of a path or an entry name.
 class WindowPort : public GuiThread {
@@ -39,6 +59,16 @@ class WindowPort : public GuiThread {
 
   // The message dialog; returns once the user has closed it.
   virtual void ShowMessage(const std::string& text) = 0;
+
+  // The replace question, asked while a job waits for its answer: shows it
+  // over the window and returns at once. WaitForJob serves the window
+  // meanwhile, which takes no other input. Once the user answers (Cancel,
+  // Esc and the close box answer kCancel), the question goes and `answered`
+  // is called with the answer, once, on the GUI thread.
+  virtual void AskReplace(const ReplaceQuestion& question,
+                          std::function<void(const ReplaceAnswer&)> answered) = 0;
+  // Takes the question down unanswered: `answered` is never called.
+  virtual void CloseReplaceQuestion() = 0;
 
   // The process: its arguments (without the program's name), the full path
   // of its executable file, and the folder it was started in.
@@ -168,6 +198,10 @@ class Tfrm_main {
   // failure leaves here, on the GUI thread. A close asked for meanwhile ends
   // the command with EAbort.
   void RunJob(const Job::Work& work);
+  // Unpacking into a folder that the user may already hold files in, as
+  // RunJob: `unpack` gets the job's monitor with the replace question added.
+  // A question still up when the job stops goes with it.
+  void RunUnpackJob(const std::function<void(const JobMonitor& monitor)>& unpack);
   // No packed file shown, empty list, "Count: 0".
   void ResetState();
   // A fresh registry accessor for one command.
@@ -187,6 +221,7 @@ class Tfrm_main {
   bool command_running_ = false;
   Job* running_job_ = nullptr;
   bool close_pending_ = false;
+  bool question_up_ = false;
 };
 
 }  // namespace tarvok::ui

@@ -42,6 +42,8 @@ const char* NameOf(ExistingOutput existing) {
       return "keep both";
     case ExistingOutput::kRefuse:
       return "refuse";
+    case ExistingOutput::kSkip:
+      return "skip";
   }
   return "?";
 }

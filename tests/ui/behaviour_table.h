@@ -50,6 +50,9 @@ inline const char* NameOf(Control control) {
 
 enum class Key { kEnter, kSpace, kDelete, kTab, kShiftTab, kCtrlO, kCtrlS, kCtrlE };
 
+// The buttons of the question an unpacking asks before it replaces a file.
+enum class Reply { kReplace, kKeepBoth, kSkip, kCancel };
+
 // One thing the user does, or one check on the way.
 struct Step {
   enum class Kind {
@@ -62,12 +65,18 @@ struct Step {
     kPress,        // `key` pressed on the focused control
     kDrop,         // `files` dropped onto the window
     kExpectFocus,  // `control` has the focus now
+    // the next replace question is answered `reply` (`for_all`: for all the rest)
+    kAnswerReplace,
+    // the file files[0] is written with the content files[1]
+    kMakeFile,
   };
   Kind kind;
   std::vector<std::string> files = {};
   Control control = Control::kOpen;
   int line = -1;
   Key key = Key::kEnter;
+  Reply reply = Reply::kCancel;
+  bool for_all = false;
 };
 
 // Names are paths relative to the scenario's folder, with "/".
@@ -101,6 +110,12 @@ inline Step Drop(std::vector<std::string> files) {
 inline Step ExpectFocus(Control control) {
   return {Step::Kind::kExpectFocus, {}, control};
 }
+inline Step AnswerReplace(Reply reply, bool for_all = false) {
+  return {Step::Kind::kAnswerReplace, {}, Control::kOpen, -1, Key::kEnter, reply, for_all};
+}
+inline Step MakeFile(std::string name, std::string content) {
+  return {Step::Kind::kMakeFile, {std::move(name), std::move(content)}};
+}
 
 // Clicks Open and accepts these files in the dialog.
 inline std::vector<Step> Open(std::vector<std::string> files) {
@@ -129,7 +144,8 @@ struct Outcome {
   std::string label;
   // Every modal window in the order it came up: "open" and "save" for the
   // file dialogs, "message: TEXT" and "error: TEXT" for the message dialog
-  // and the error box, with the text as shown.
+  // and the error box, with the text as shown, "replace: NAME" for the
+  // replace question about the file NAME.
   std::vector<std::string> shown;
   std::vector<PackedFile> packed = {};
   std::vector<WrittenFile> written = {};
@@ -303,6 +319,66 @@ inline const std::vector<Scenario> kScenarios = {
      {Open({"a.txt"}), Create("UP.TVK"), Open({"UP.TVK"})},
      {{"a.txt"}, "Count: 1", {"open", "save", "message: Completed!", "open"},
       {{"UP.TVK", {"a.txt"}}}}},
+    // An unpacking asks before it replaces a file of the user's, once per
+    // file or once for all the rest of the command.
+    {"CutAllAsksBeforeReplacingEachFile",
+     {{MakeFile("packed/a.txt", "old a"), MakeFile("packed/b.txt", "old b")},
+      Open({"packed/ab.tvk"}),
+      {AnswerReplace(Reply::kReplace), AnswerReplace(Reply::kReplace), Click(C::kCutAll)}},
+     {{}, "Count: 0", {"open", "replace: a.txt", "replace: b.txt", "message: File extracted!"},
+      {}, {{"packed/a.txt", "alpha"}, {"packed/b.txt", "bravo"}},
+      {"packed/a (2).txt", "packed/b (2).txt"}}},
+    {"ReplaceForAllTheRestAsksOnce",
+     {{MakeFile("packed/a.txt", "old a"), MakeFile("packed/b.txt", "old b")},
+      Open({"packed/ab.tvk"}), {AnswerReplace(Reply::kReplace, true), Click(C::kCutAll)}},
+     {{}, "Count: 0", {"open", "replace: a.txt", "message: File extracted!"}, {},
+      {{"packed/a.txt", "alpha"}, {"packed/b.txt", "bravo"}}}},
+    // Keep both writes the entry under the first free name beside the file.
+    {"KeepBothWritesUnderAFreeName",
+     {{MakeFile("packed/a.txt", "old a"), MakeFile("packed/b.txt", "old b"),
+       MakeFile("packed/b (2).txt", "older b")},
+      Open({"packed/ab.tvk"}),
+      {AnswerReplace(Reply::kKeepBoth), AnswerReplace(Reply::kKeepBoth), Click(C::kCutAll)}},
+     {{}, "Count: 0", {"open", "replace: a.txt", "replace: b.txt", "message: File extracted!"},
+      {}, {{"packed/a.txt", "old a"}, {"packed/a (2).txt", "alpha"}, {"packed/b.txt", "old b"},
+           {"packed/b (2).txt", "older b"}, {"packed/b (3).txt", "bravo"}},
+      {"packed/a (3).txt"}}},
+    {"KeepBothForAllTheRestAsksOnce",
+     {{MakeFile("packed/a.txt", "old a"), MakeFile("packed/b.txt", "old b")},
+      Open({"packed/ab.tvk"}), {AnswerReplace(Reply::kKeepBoth, true), Click(C::kCutAll)}},
+     {{}, "Count: 0", {"open", "replace: a.txt", "message: File extracted!"}, {},
+      {{"packed/a.txt", "old a"}, {"packed/a (2).txt", "alpha"}, {"packed/b.txt", "old b"},
+       {"packed/b (2).txt", "bravo"}}}},
+    // Skip keeps the user's file and goes on with the next entry.
+    {"SkipKeepsTheFileAndGoesOn",
+     {{MakeFile("packed/a.txt", "old a"), MakeFile("packed/b.txt", "old b")},
+      Open({"packed/ab.tvk"}),
+      {AnswerReplace(Reply::kSkip), AnswerReplace(Reply::kReplace), Click(C::kCutAll)}},
+     {{}, "Count: 0", {"open", "replace: a.txt", "replace: b.txt", "message: File extracted!"},
+      {}, {{"packed/a.txt", "old a"}, {"packed/b.txt", "bravo"}}, {"packed/a (2).txt"}}},
+    {"SkipForAllTheRestAsksOnce",
+     {{MakeFile("packed/a.txt", "old a"), MakeFile("packed/b.txt", "old b")},
+      Open({"packed/ab.tvk"}), {AnswerReplace(Reply::kSkip, true), Click(C::kCutAll)}},
+     {{}, "Count: 0", {"open", "replace: a.txt", "message: File extracted!"}, {},
+      {{"packed/a.txt", "old a"}, {"packed/b.txt", "old b"}},
+      {"packed/a (2).txt", "packed/b (2).txt"}}},
+    // Only a name that is taken is asked about; Cancel there stops as the
+    // progress dialog's Cancel does: the entries complete stay, no message,
+    // and the packed file stays shown.
+    {"CancelAtTheQuestionStopsTheUnpacking",
+     {{MakeFile("packed/b.txt", "old b")}, Open({"packed/ab.tvk"}),
+      {AnswerReplace(Reply::kCancel), Click(C::kCutAll)}},
+     {{"a.txt", "b.txt"}, "Count: 2", {"open", "replace: b.txt"}, {},
+      {{"packed/a.txt", "alpha"}, {"packed/b.txt", "old b"}}, {"packed/b (2).txt"}}},
+    // Cut selected asks too, and "for all the rest" lasts one command.
+    {"CutSelectedAsksAndForAllLastsOneCommand",
+     {{MakeFile("packed/b.txt", "old b")}, Open({"packed/ab.tvk"}),
+      {ClickLine(1), AnswerReplace(Reply::kSkip, true), Click(C::kCut)},
+      {AnswerReplace(Reply::kReplace), Click(C::kCut)}},
+     {{"a.txt", "b.txt"}, "Count: 2",
+      {"open", "replace: b.txt", "message: File extracted!", "replace: b.txt",
+       "message: File extracted!"},
+      {}, {{"packed/b.txt", "bravo"}}, {"packed/a.txt", "packed/b (2).txt"}}},
 };
 // clang-format on
 
@@ -324,6 +400,8 @@ class ViewDriver {
   virtual void Focus(Control control) = 0;
   virtual void Press(Key key) = 0;
   virtual void Drop(const std::vector<std::string>& paths) = 0;
+  // Queues the answer of the next replace question.
+  virtual void AnswerReplace(Reply reply, bool for_all) = 0;
 
   virtual std::vector<std::string> Lines() = 0;
   virtual std::string Label() = 0;
@@ -409,6 +487,12 @@ inline void RunScenario(ViewDriver& view, const fs::path& root, const Scenario& 
           break;
         case Step::Kind::kDrop:
           view.Drop(paths(step.files));
+          break;
+        case Step::Kind::kAnswerReplace:
+          view.AnswerReplace(step.reply, step.for_all);
+          break;
+        case Step::Kind::kMakeFile:
+          std::ofstream(root / step.files.at(0), std::ios::binary) << step.files.at(1);
           break;
         case Step::Kind::kExpectFocus:
           if (const std::optional<std::string> focused = view.Focused()) {

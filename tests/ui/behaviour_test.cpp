@@ -28,6 +28,11 @@ class RecordingWindow final : public testing::FakeWindow {
     FakeWindow::ShowMessage(text);
     shown.push_back("message: " + text);
   }
+  void AskReplace(const ReplaceQuestion& question,
+                  std::function<void(const ReplaceAnswer&)> answered) override {
+    shown.push_back("replace: " + FinalComponent(question.file));
+    FakeWindow::AskReplace(question, std::move(answered));
+  }
   // Steps run inside steps (each file of an Open is one): every failure is
   // shown once, by the step that caught it.
   void RunStep(const std::function<void()>& step) override {
@@ -120,6 +125,11 @@ class StandInDriver final : public ViewDriver {
         window_.RunStep([&] { form_.OpenChosenFile(path); });
       }
     });
+  }
+  void AnswerReplace(Reply reply, bool for_all) override {
+    static constexpr ReplaceChoice kChoices[] = {ReplaceChoice::kReplace, ReplaceChoice::kKeepBoth,
+                                                 ReplaceChoice::kSkip, ReplaceChoice::kCancel};
+    window_.replace_answers.push_back(ReplaceAnswer{kChoices[static_cast<int>(reply)], for_all});
   }
   std::vector<std::string> Lines() override { return window_.lines; }
   std::string Label() override { return window_.label; }

@@ -78,6 +78,38 @@ class FakeWindow : public WindowPort {
     if (on_message) on_message();
   }
 
+  // The replace question: recorded, and answered from replace_answers as the
+  // user would, in a later turn of the GUI thread's events. std::nullopt
+  // leaves it up (for a test that cancels or closes meanwhile); an empty
+  // queue answers Replace, what the window did before it asked, so that the
+  // tests of other things that unpack twice into one folder go on as they
+  // were. A test that minds reads `questions`.
+  void AskReplace(const ReplaceQuestion& question,
+                  std::function<void(const ReplaceAnswer&)> answered) override {
+    CheckGuiThread();
+    questions.push_back(question);
+    question_up = true;
+    std::optional<ReplaceAnswer> answer = ReplaceAnswer{ReplaceChoice::kReplace};
+    if (!replace_answers.empty()) {
+      answer = replace_answers.front();
+      replace_answers.pop_front();
+    }
+    const int asked = static_cast<int>(questions.size());
+    if (on_question) on_question();
+    if (!answer) return;
+    PostToGuiThread([this, asked, answer = *answer, answered = std::move(answered)] {
+      // A question taken down meanwhile is answered no more.
+      if (!question_up || static_cast<int>(questions.size()) != asked) return;
+      question_up = false;
+      answered(answer);
+    });
+  }
+  void CloseReplaceQuestion() override {
+    CheckGuiThread();
+    question_up = false;
+    ++questions_closed;
+  }
+
   std::vector<std::string> CommandLineArguments() const override { return arguments; }
   std::string ExecutablePath() const override { return executable; }
   std::string StartFolder() const override { return start_folder; }
@@ -157,6 +189,14 @@ class FakeWindow : public WindowPort {
   // and the answer the system gives.
   std::vector<std::string> followed;
   bool working_directory_follows = true;
+  // Every replace question asked, the answers queued for them, whether one
+  // is up, how many were taken down unanswered, and a call made as each
+  // comes up.
+  std::vector<ReplaceQuestion> questions;
+  std::deque<std::optional<ReplaceAnswer>> replace_answers;
+  bool question_up = false;
+  int questions_closed = 0;
+  std::function<void()> on_question;
   int jobs = 0;
   int reports = 0;
   bool cancel_jobs = false;

@@ -33,6 +33,7 @@
 #include "tests/ui/behaviour_table.h"
 #include "ui/win32/entry_copies.h"
 #include "ui/win32/main_window.h"
+#include "ui/win32/replace_question.h"
 #include "ui/win32/resource.h"
 
 namespace tarvok::ui::behaviour {
@@ -141,6 +142,17 @@ class User {
     const std::lock_guard<std::mutex> lock(mutex_);
     return open_offered_;
   }
+  // At the next replace question, `instead` runs in place of an answer.
+  void OnNextQuestion(std::function<void()> instead) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    on_question_ = std::move(instead);
+  }
+  // The next replace question is answered with the button `reply`, the box
+  // for all the rest checked first when `for_all`.
+  void QueueReplace(Reply reply, bool for_all) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    replace_answers_.push_back({reply, for_all});
+  }
 
  private:
   void Record(std::string what) {
@@ -180,6 +192,9 @@ class User {
           }
           if (during) during();
           ::PostMessageA(window, WM_COMMAND, IDOK, 0);
+        } else if (type == win32::kReplaceQuestionClass) {
+          handled_.insert(window);
+          AnswerReplaceQuestion(window);
         } else if (type == "#32768") {
           handled_.insert(window);
           AnswerMenu(window);
@@ -266,6 +281,41 @@ class User {
     for (int i = 0; i <= index; ++i) key(VK_DOWN);
     key(VK_RETURN);
   }
+  // Records "replace: NAME", NAME as the question's text quotes it, and
+  // clicks the queued button; with none queued, Cancel, and the row fails.
+  void AnswerReplaceQuestion(HWND question) {
+    const std::string text = StaticTexts(question);
+    const std::size_t open = text.find('"');
+    const std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    Record("replace: " +
+           (close == std::string::npos ? text : text.substr(open + 1, close - open - 1)));
+    std::pair<Reply, bool> answer{Reply::kCancel, false};
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (on_question_) {
+        const std::function<void()> instead = std::move(on_question_);
+        on_question_ = nullptr;
+        lock.unlock();
+        instead();
+        return;
+      }
+      if (replace_answers_.empty()) {
+        shown_.push_back("(an unanswered replace question)");
+      } else {
+        answer = replace_answers_.front();
+        replace_answers_.pop_front();
+      }
+    }
+    static constexpr const char* kCaptions[] = {"Replace", "Keep both", "Skip", "Cancel"};
+    if (answer.second) {
+      const HWND box = ::FindWindowExA(question, nullptr, "Button", "Do the same for all the rest");
+      ::SendMessageA(box, BM_SETCHECK, BST_CHECKED, 0);
+    }
+    const HWND button =
+        ::FindWindowExA(question, nullptr, "Button", kCaptions[static_cast<int>(answer.first)]);
+    ::PostMessageA(question, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+  }
   void AnswerFolderDialog(HWND dialog) {
     Record("folder");
     std::optional<std::string> answer;
@@ -303,7 +353,9 @@ class User {
   std::deque<std::string> save_answers_;
   std::deque<std::optional<std::string>> folder_answers_;
   std::deque<int> menu_answers_;
+  std::deque<std::pair<Reply, bool>> replace_answers_;
   std::function<void()> on_message_;
+  std::function<void()> on_question_;
   std::vector<std::string> shown_;
   std::string open_offered_;
   std::set<HWND> handled_;
@@ -357,6 +409,7 @@ class Win32Driver final : public ViewDriver {
   }
   void AnswerOpen(const std::vector<std::string>& paths) override { user_.QueueOpen(paths); }
   void AnswerSave(const std::string& path) override { user_.QueueSave(path); }
+  void AnswerReplace(Reply reply, bool for_all) override { user_.QueueReplace(reply, for_all); }
   void Click(Control control) override {
     ::SendMessageA(Item(control), BM_CLICK, 0, 0);
     Pump();
@@ -765,9 +818,13 @@ TEST_F(Win32EntryMenu, AFailingUnpackShowsTheErrorBox) {
     SCOPED_TRACE(item);
     user_.ClearShown();
     if (item != 0) user_.QueueFolder((root() / "dest").string());
+    // "Unpack to" left what there was of b.tarvoktest in dest: "Unpack all
+    // to" asks before it replaces it.
+    if (item == 2) user_.QueueReplace(Reply::kReplace, false);
     ASSERT_TRUE(RightClickLine(1, item));
     std::vector<std::string> expected = {kMenuShown};
     if (item != 0) expected.push_back("folder");
+    if (item == 2) expected.push_back("replace: b.tarvoktest");
     expected.push_back("error: Read beyond end of file.");
     EXPECT_EQ(user_.Shown(), expected);
   }
@@ -826,6 +883,24 @@ TEST_F(Win32EntryMenu, NoMenuWhileACommandRuns) {
   EXPECT_EQ(user_.Shown(),
             (std::vector<std::string>{kMenuShown, "folder", "message: File extracted!"}));
   EXPECT_FALSE(menu_during_command);
+}
+
+// A close of the window while the replace question is up (the close box,
+// Alt+F4) stops the unpacking there: the user's file stays as it was, the
+// entry after it is not written, the question goes, and the window closes.
+TEST_F(Win32EntryMenu, ClosingTheWindowWhileTheQuestionIsUpStopsTheUnpacking) {
+  std::ofstream(root() / "dest/a.txt", std::ios::binary) << "mine";
+  Start();
+  const HWND main = window_->handle();
+  user_.OnNextQuestion([main] { ::PostMessageA(main, WM_CLOSE, 0, 0); });
+  user_.QueueFolder((root() / "dest").string());
+  RightClickLine(0, 2);
+  for (int i = 0; i < 100 && ::IsWindow(main); ++i) Pump();
+  EXPECT_FALSE(::IsWindow(main));
+  EXPECT_EQ(user_.Shown(), (std::vector<std::string>{kMenuShown, "folder", "replace: a.txt"}));
+  EXPECT_EQ(tarvok::testing::ReadFile(root() / "dest/a.txt"), "mine");
+  EXPECT_FALSE(fs::exists(root() / "dest/b.tarvoktest"));
+  EXPECT_EQ(::FindWindowA(win32::kReplaceQuestionClass, nullptr), nullptr);
 }
 
 // The copies' folders: a sweep removes those of runs that have ended, and

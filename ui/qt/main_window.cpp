@@ -27,6 +27,7 @@
 #include "ui/qt/failure_box.h"
 #include "ui/qt/process.h"
 #include "ui/qt/progress_dialog.h"
+#include "ui/qt/replace_question.h"
 #include "ui/qt/screen_place.h"
 #include "ui/qt/shown_text.h"
 
@@ -351,6 +352,15 @@ bool MainWindow::RunFileDialog(FileDialogRequest request, QString& last_chosen,
 
 void MainWindow::ShowMessage(const std::string& text) {
   dialogs_->ShowMessage(DialogOwner(), ShownText(text));
+}
+
+void MainWindow::AskReplace(const ReplaceQuestion& question,
+                            std::function<void(const ReplaceAnswer&)> answered) {
+  question_ = new ReplaceQuestionDialog(this, question, std::move(answered));
+}
+
+void MainWindow::CloseReplaceQuestion() {
+  if (question_) question_->Withdraw();
 }
 
 std::vector<std::string> MainWindow::CommandLineArguments() const {

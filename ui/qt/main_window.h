@@ -3,6 +3,7 @@
 // control event to its handler.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <chrono>
@@ -22,6 +23,7 @@ class QPushButton;
 namespace tarvok::ui {
 
 class DragCopies;
+class ReplaceQuestionDialog;
 
 // What the window takes from the process.
 struct ProcessInfo {
@@ -62,6 +64,9 @@ class MainWindow final : public QWidget, public WindowPort {
   bool RunOpenDialog(std::vector<std::string>& paths) override;
   bool RunSaveDialog(std::string& path) override;
   void ShowMessage(const std::string& text) override;
+  void AskReplace(const ReplaceQuestion& question,
+                  std::function<void(const ReplaceAnswer&)> answered) override;
+  void CloseReplaceQuestion() override;
   std::vector<std::string> CommandLineArguments() const override;
   std::string ExecutablePath() const override;
   std::string StartFolder() const override;
@@ -115,6 +120,8 @@ class MainWindow final : public QWidget, public WindowPort {
   std::unique_ptr<DragCopies> drag_copies_;
   DesktopOpener open_with_desktop_;
   QString last_unpack_folder_;
+  // The replace question while it is up (replace_question.cpp).
+  QPointer<ReplaceQuestionDialog> question_;
   Tfrm_main form_;
 };
 

@@ -21,41 +21,36 @@ namespace {
 
 constexpr int kBarSteps = 1000;
 
-// Keeps the user's input away from one window and its controls while it
-// lives, as a modal dialog over it would; every other event passes, the
-// window manager's close request among them.
-class InputBlocker final : public QObject {
- public:
-  explicit InputBlocker(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-  ~InputBlocker() override { qApp->removeEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove:
-      case QEvent::Wheel:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::ContextMenu:
-      case QEvent::DragEnter:
-      case QEvent::DragMove:
-      case QEvent::Drop:
-        break;
-      default:
-        return false;
-    }
-    auto* widget = qobject_cast<QWidget*>(watched);
-    return widget != nullptr && window_ != nullptr && widget->window() == window_;
-  }
-
- private:
-  QWidget* window_;
-};
-
 }  // namespace
+
+InputBlocker::InputBlocker(QWidget* window) : window_(window) {
+  qApp->installEventFilter(this);
+}
+
+InputBlocker::~InputBlocker() {
+  qApp->removeEventFilter(this);
+}
+
+bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      break;
+    default:
+      return false;
+  }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  return widget != nullptr && window_ != nullptr && widget->window() == window_;
+}
 
 ProgressDialog::ProgressDialog(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -132,6 +127,11 @@ void WaitWithProgress(QWidget* owner, std::chrono::milliseconds delay, Job& job)
   QTimer show_after;
   show_after.setSingleShot(true);
   QObject::connect(&show_after, &QTimer::timeout, [&] {
+    // Not over a question that waits for the user: looked at again later.
+    if (job.awaiting_reply()) {
+      show_after.start(delay);
+      return;
+    }
     if (owner != nullptr) blocker = std::make_unique<InputBlocker>(owner->window());
     dialog = std::make_unique<ProgressDialog>(owner);
     dialog->ShowProgress(progress.entry, progress.done, progress.total, elapsed());

@@ -18,6 +18,21 @@ class QProgressBar;
 
 namespace tarvok::ui {
 
+// Keeps the user's input away from one window and its controls while it
+// lives, as a modal dialog over it would; every other event passes, the
+// window manager's close request among them.
+class InputBlocker final : public QObject {
+ public:
+  explicit InputBlocker(QWidget* window);
+  ~InputBlocker() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* window_;
+};
+
 class ProgressDialog final : public QDialog {
   Q_OBJECT
 
@@ -46,7 +61,8 @@ class ProgressDialog final : public QDialog {
 };
 
 // Serves events until the job has stopped. Once it has run for `delay`, a
-// ProgressDialog over `owner` shows its progress; its Cancel cancels the job.
+// ProgressDialog over `owner` shows its progress (not while the job awaits a
+// reply: then once that has come); its Cancel cancels the job.
 // While the dialog is up, the owner's window takes no mouse or key input;
 // a close request still reaches it.
 void WaitWithProgress(QWidget* owner, std::chrono::milliseconds delay, Job& job);

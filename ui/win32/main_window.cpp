@@ -19,6 +19,7 @@
 #include "ui/win32/control_ids.h"
 #include "ui/win32/drag_out.h"
 #include "ui/win32/progress_window.h"
+#include "ui/win32/replace_question.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/shown_line.h"
 
@@ -614,6 +615,13 @@ bool MainWindow::RunSaveDialog(std::string& path) {
 void MainWindow::ShowMessage(const std::string& text) {
   const FocusKept focus;
   ShowMessageDialog(window_, text);
+}
+void MainWindow::AskReplace(const ReplaceQuestion& question,
+                            std::function<void(const ReplaceAnswer&)> answered) {
+  ShowReplaceQuestion(window_, font_, question, std::move(answered));
+}
+void MainWindow::CloseReplaceQuestion() {
+  win32::CloseReplaceQuestion();
 }
 std::vector<std::string> MainWindow::CommandLineArguments() const {
   return arguments_;

@@ -57,6 +57,9 @@ class MainWindow final : public WindowPort {
   bool RunOpenDialog(std::vector<std::string>& paths) override;
   bool RunSaveDialog(std::string& path) override;
   void ShowMessage(const std::string& text) override;
+  void AskReplace(const ReplaceQuestion& question,
+                  std::function<void(const ReplaceAnswer&)> answered) override;
+  void CloseReplaceQuestion() override;
   std::vector<std::string> CommandLineArguments() const override;
   std::string ExecutablePath() const override;
   std::string StartFolder() const override;

@@ -8,6 +8,7 @@
 
 #include "ui/progress_text.h"
 #include "ui/win32/dialogs.h"
+#include "ui/win32/replace_question.h"
 #include "ui/win32/shown_line.h"
 
 namespace tarvok::ui::win32 {
@@ -152,7 +153,8 @@ void WaitWithProgress(HWND owner, HFONT font, Job& job) {
   job.Watch(std::move(watch), [&] {
     while (!stopped) {
       DWORD wait = INFINITE;
-      if (!progress.open()) {
+      // Not over a question that waits for the user: once it has gone.
+      if (!progress.open() && !job.awaiting_reply()) {
         const ULONGLONG ran = ::GetTickCount64() - start;
         if (ran >= kShowAfterMs)
           progress.Open(latest, ran);
@@ -161,7 +163,8 @@ void WaitWithProgress(HWND owner, HFONT font, Job& job) {
       }
       ::MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
       // A WM_QUIT met here ends the job; the main loop meets it again.
-      if (!ServePendingMessages(progress.window())) job.Cancel();
+      const HWND question = ReplaceQuestionWindow();
+      if (!ServePendingMessages(question != nullptr ? question : progress.window())) job.Cancel();
       if (progress.cancelled()) job.Cancel();
     }
   });

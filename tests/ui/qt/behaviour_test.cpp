@@ -2,12 +2,15 @@
 // drops as events on its real widgets, the dialogs answered in place of the
 // user.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <memory>
 
@@ -15,6 +18,7 @@
 #include "tests/ui/behaviour_table.h"
 #include "ui/qt/dialogs.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/replace_question.h"
 
 namespace tarvok::ui::behaviour {
 namespace {
@@ -36,9 +40,12 @@ class ScriptDialogs final : public Dialogs {
     if (open) script_->open_offered = request.start_file;
     auto& answers = open ? script_->open_answers : script_->save_answers;
     if (answers.empty()) return std::nullopt;
-    std::optional<QStringList> answer = answers.front();
+    // Taken apart, for GCC 12 sees a copy of the optional as maybe unset.
+    const bool accepted = answers.front().has_value();
+    const QStringList files = accepted ? *answers.front() : QStringList();
     answers.pop_front();
-    return answer;
+    if (!accepted) return std::nullopt;
+    return files;
   }
   std::optional<QString> RunFolderDialog(QWidget*, const QString&) override {
     script_->shown.push_back("folder");
@@ -60,6 +67,46 @@ QStringList Files(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) files.push_back(QString::fromStdString(path));
   return files;
 }
+
+// The user at the replace question: each one that comes up is recorded and
+// answered from the queue, by a click on its check box and its button.
+class QuestionAnswerer {
+ public:
+  explicit QuestionAnswerer(std::shared_ptr<Script> script) : script_(std::move(script)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { AnswerShown(); });
+    timer_.start(10);
+  }
+  void Queue(Reply reply, bool for_all) { answers_.push_back({reply, for_all}); }
+
+ private:
+  void AnswerShown() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* question = qobject_cast<ReplaceQuestionDialog*>(widget);
+      if (question == nullptr || !question->isVisible() || question == answering_) continue;
+      answering_ = question;
+      script_->shown.push_back("replace: " + FinalComponent(question->question().file));
+      std::pair<Reply, bool> answer{Reply::kCancel, false};
+      if (answers_.empty()) {
+        ADD_FAILURE() << "a replace question came that the row did not answer";
+      } else {
+        answer = answers_.front();
+        answers_.pop_front();
+      }
+      static constexpr const char* kButtons[] = {"ReplaceButton", "KeepBothButton", "SkipButton",
+                                                 "CancelButton"};
+      if (answer.second)
+        QTest::mouseClick(question->findChild<QCheckBox*>("ForAllTheRest"), Qt::LeftButton);
+      QTest::mouseClick(question->findChild<QPushButton*>(kButtons[static_cast<int>(answer.first)]),
+                        Qt::LeftButton);
+      return;
+    }
+  }
+
+  std::shared_ptr<Script> script_;
+  std::deque<std::pair<Reply, bool>> answers_;
+  QTimer timer_;
+  QPointer<ReplaceQuestionDialog> answering_;
+};
 
 class QtDriver final : public ViewDriver {
  public:
@@ -124,6 +171,7 @@ class QtDriver final : public ViewDriver {
     // The window takes the drop once its event has ended.
     QApplication::processEvents();
   }
+  void AnswerReplace(Reply reply, bool for_all) override { questions_.Queue(reply, for_all); }
   std::vector<std::string> Lines() override {
     std::vector<std::string> lines;
     for (int i = 0; i < window_->LineCount(); ++i) lines.push_back(window_->Line(i));
@@ -152,6 +200,7 @@ class QtDriver final : public ViewDriver {
   QPoint LineCentre(int line) { return List()->visualItemRect(List()->item(line)).center(); }
 
   std::shared_ptr<Script> script_ = std::make_shared<Script>();
+  QuestionAnswerer questions_{script_};
   std::unique_ptr<MainWindow> window_;
 };
 

@@ -20,7 +20,9 @@ class EntryMenuTest : public SamplesAndCacheTest {
     fs::create_directories(root_ / "dest");
   }
 
-  fs::path Pack() { return MakePacked(root_ / "src/pack.tvk", {root_ / "src/a.txt", root_ / "src/b.bin"}); }
+  fs::path Pack() {
+    return MakePacked(root_ / "src/pack.tvk", {root_ / "src/a.txt", root_ / "src/b.bin"});
+  }
   // The window with the sample packed file shown, its opener recording.
   void ShowPack() {
     MakeWindow({Pack().string()});
@@ -71,7 +73,8 @@ class EntryMenuTest : public SamplesAndCacheTest {
     const fs::path copies = root_ / "cache/tarvok";
     if (!fs::exists(copies)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(copies))
-      if (!entry.is_directory() && entry.path().filename() != ".lock") files.push_back(entry.path());
+      if (!entry.is_directory() && entry.path().filename() != ".lock")
+        files.push_back(entry.path());
     return files;
   }
   // The files of the working directory, the test's folder, at its top.
@@ -185,7 +188,14 @@ TEST_F(EntryMenuTest, AFailingUnpackShowsTheErrorBox) {
     script_->errors.clear();
     script_->folder_answers = {Q(root_ / "dest")};
     if (std::string(item) == "Open") script_->folder_answers.clear();
+    // "Unpack to" left what there was of b.bin in dest: "Unpack all to"
+    // asks before it replaces it.
+    const bool asked = std::string(item) == "Unpack all to\u2026";
+    if (asked) script_->replace_answers = {ReplaceAnswer{ReplaceChoice::kReplace}};
+    script_->asked.clear();
     ASSERT_TRUE(RightClickLine(1, QString::fromUtf8(item)));
+    EXPECT_EQ(script_->asked, asked ? std::vector<std::string>{(root_ / "dest/b.bin").string()}
+                                    : std::vector<std::string>{});
     EXPECT_EQ(script_->errors, std::vector<QString>{"Read beyond end of file."});
     EXPECT_TRUE(script_->messages.empty());
   }

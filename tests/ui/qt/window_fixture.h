@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include "ui/qt/dialogs.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/progress_dialog.h"
+#include "ui/qt/replace_question.h"
 
 namespace tarvok::ui::testing {
 
@@ -63,6 +66,13 @@ struct DialogScript {
   std::vector<QString> folder_starts;
   // Called while a message is shown, with its text.
   std::function<void(const QString&)> on_message;
+  // Replace questions: the file of each that came up, and their answers in
+  // turn, given by a click on the question's buttons. One that comes with
+  // no answer queued is cancelled, and the test fails. A test that answers
+  // the questions itself sets answer_questions to false.
+  bool answer_questions = true;
+  std::vector<std::string> asked;
+  std::deque<ReplaceAnswer> replace_answers;
 };
 
 class ScriptedDialogs final : public Dialogs {
@@ -109,6 +119,46 @@ using Contents = std::map<std::string, std::string>;
 inline QString Q(const fs::path& path) {
   return QString::fromStdString(path.string());
 }
+
+// Answers the replace questions that come up as the script says.
+class QuestionScript {
+ public:
+  explicit QuestionScript(std::shared_ptr<DialogScript> script) : script_(std::move(script)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { AnswerShown(); });
+    timer_.start(10);
+  }
+
+ private:
+  void AnswerShown() {
+    if (!script_->answer_questions) return;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* question = qobject_cast<ReplaceQuestionDialog*>(widget);
+      if (question == nullptr || !question->isVisible() || question == answering_) continue;
+      answering_ = question;
+      script_->asked.push_back(question->question().file);
+      ReplaceAnswer answer;
+      if (script_->replace_answers.empty()) {
+        ADD_FAILURE() << "a replace question came that the test did not expect: "
+                      << question->question().file;
+      } else {
+        answer = script_->replace_answers.front();
+        script_->replace_answers.pop_front();
+      }
+      static constexpr const char* kButtons[] = {"ReplaceButton", "KeepBothButton", "SkipButton",
+                                                 "CancelButton"};
+      if (answer.for_all_the_rest)
+        QTest::mouseClick(question->findChild<QCheckBox*>("ForAllTheRest"), Qt::LeftButton);
+      QTest::mouseClick(
+          question->findChild<QPushButton*>(kButtons[static_cast<int>(answer.choice)]),
+          Qt::LeftButton);
+      return;
+    }
+  }
+
+  std::shared_ptr<DialogScript> script_;
+  QTimer timer_;
+  QPointer<ReplaceQuestionDialog> answering_;
+};
 
 // A scratch folder, and a MainWindow whose dialogs answer from a script.
 class ScriptedWindowTest : public ::testing::Test {
@@ -182,6 +232,7 @@ class ScriptedWindowTest : public ::testing::Test {
   tarvok::testing::ScratchFolder scratch_;
   const fs::path& root_ = scratch_.path();
   std::shared_ptr<DialogScript> script_ = std::make_shared<DialogScript>();
+  QuestionScript questions_{script_};
   std::unique_ptr<MainWindow> window_;
 };
 
