@@ -184,9 +184,9 @@ for name in a.txt b.bin; do
   cmp "$scratch/gui/src/$name" "$scratch/gui/out/$name" || fail "Cut all: $name differs"
 done
 
-# The default value of a key below HKEY_CLASSES_ROOT.
+# The default value of a key in the user's classes.
 reg_default() {
-  wine reg query "HKCR\\$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
+  wine reg query "HKCU\\Software\\Classes\\$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
 }
 click 293 15 # Registrate
 expect_equal "Registrate" "$(shown 'Files was associated!')" "$(answer_message)"
@@ -196,8 +196,8 @@ expect_equal "DefaultIcon" "$exe, 1" "$(reg_default 'file TVK\DefaultIcon')"
 expect_equal "open command" "\"$exe\" \"%1\"" "$(reg_default 'file TVK\Shell\Open\Command')"
 click 293 31 # Unregistrate
 expect_equal "Unregistrate" "$(shown 'Files was unassociated!')" "$(answer_message)"
-wine reg query 'HKCR\.tvk' >/dev/null 2>&1 && fail "Unregistrate left .tvk"
-wine reg query 'HKCR\file TVK' >/dev/null 2>&1 && fail "Unregistrate left file TVK"
+wine reg query 'HKCU\Software\Classes\.tvk' >/dev/null 2>&1 && fail "Unregistrate left .tvk"
+wine reg query 'HKCU\Software\Classes\file TVK' >/dev/null 2>&1 && fail "Unregistrate left file TVK"
 
 echo "== the window by its keys"
 # Real key presses on the X server; the key goes to the window under the
