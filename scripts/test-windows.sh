@@ -334,8 +334,6 @@ echo "== batch commands"
 tests/windows/batch_under_wine.sh "$bin" "$scratch/batch"
 
 echo "== installer"
-# CPack's NSIS generator (makensis) packs the installed programs.
-(cd "$build" && cpack -G NSIS -C Release >/dev/null)
-tests/windows/installer_under_wine.sh "$build/Tarvok-1.0.0.0-win64.exe"
+tests/windows/installer_under_wine.sh "$build"
 
 echo "== Windows build passed"
