@@ -4,8 +4,8 @@
 # tvk.exe from the command line, the association in the registry (read back
 # with `wine reg query`), one run of the window in Xvfb driven by xdotool, the
 # window's place on the screen at 96, 144 and 192 dpi, the batch commands (--extract-here, --pack), and the NSIS
-# installer (build-windows/Tarvok-1.0.0.0-win64.exe), installed and
-# uninstalled silently.
+# installer (build-windows/Tarvok-1.0.0.0-win64.exe) through install,
+# upgrade and uninstall (tests/windows/installer_under_wine.sh).
 # Installs the cross compiler, Wine and its fonts, Xvfb and xdotool when they
 # are missing.
 set -euo pipefail

@@ -182,9 +182,9 @@ check_install() {  # folder, version
   path=$(reg_value "$environment" Path)
   [[ "$path" == "REG_EXPAND_SZ "*";$dir" ]] || fail "the folder is not at the PATH's end: $path"
   # A new command prompt finds tvk; `start` finds tarvok through App Paths
-  # (it exits 2 when given no file).
+  # (it exits 2 when given no file). Both installers hold the same build.
   expect_equal "tvk --version from a command prompt" \
-    $'tvk (Tarvok) '"$2"', file version 0.1.1.10' \
+    'tvk (Tarvok) 1.0.0.0, file version 0.1.1.10' \
     "$(cd "$scratch" && wine cmd /c 'tvk --version' | tr -d '\r')"
   set +e
   (cd "$scratch" && wine cmd /c 'start /wait tarvok --pack')
@@ -246,6 +246,10 @@ setup_through_pages() {
   done
 }
 
+# What Windows has and a new Wine prefix lacks: the user's classes key. And
+# the parent of the chosen folder below, which the user made.
+wine reg add "$user_classes" /f >/dev/null
+mkdir -p "$WINEPREFIX/drive_c/Apps"
 snapshot >"$scratch/before"
 
 echo "-- silent install"
