@@ -4,8 +4,8 @@
 # tvk.exe from the command line, the association in the registry (read back
 # with `wine reg query`), one run of the window in Xvfb driven by xdotool, the
 # window's place on the screen at 96, 144 and 192 dpi, the batch commands (--extract-here, --pack), and the NSIS
-# installer (build-windows/Tarvok-1.0.0.0-win64.exe), installed and
-# uninstalled silently.
+# installer (build-windows/Tarvok-1.0.0.0-win64.exe) through install,
+# upgrade and uninstall (tests/windows/installer_under_wine.sh).
 # Installs the cross compiler, Wine and its fonts, Xvfb and xdotool when they
 # are missing.
 set -euo pipefail
@@ -186,9 +186,9 @@ for name in a.txt b.bin; do
   cmp "$scratch/gui/src/$name" "$scratch/gui/out/$name" || fail "Cut all: $name differs"
 done
 
-# The default value of a key below HKEY_CLASSES_ROOT.
+# The default value of a key in the user's classes.
 reg_default() {
-  wine reg query "HKCR\\$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
+  wine reg query "HKCU\\Software\\Classes\\$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
 }
 click 293 15 # Registrate
 expect_equal "Registrate" "$(shown 'Files was associated!')" "$(answer_message)"
@@ -198,8 +198,8 @@ expect_equal "DefaultIcon" "$exe, 1" "$(reg_default 'file TVK\DefaultIcon')"
 expect_equal "open command" "\"$exe\" \"%1\"" "$(reg_default 'file TVK\Shell\Open\Command')"
 click 293 31 # Unregistrate
 expect_equal "Unregistrate" "$(shown 'Files was unassociated!')" "$(answer_message)"
-wine reg query 'HKCR\.tvk' >/dev/null 2>&1 && fail "Unregistrate left .tvk"
-wine reg query 'HKCR\file TVK' >/dev/null 2>&1 && fail "Unregistrate left file TVK"
+wine reg query 'HKCU\Software\Classes\.tvk' >/dev/null 2>&1 && fail "Unregistrate left .tvk"
+wine reg query 'HKCU\Software\Classes\file TVK' >/dev/null 2>&1 && fail "Unregistrate left file TVK"
 
 echo "== the window by its keys"
 # Real key presses on the X server; the key goes to the window under the
@@ -336,8 +336,6 @@ echo "== batch commands"
 tests/windows/batch_under_wine.sh "$bin" "$scratch/batch"
 
 echo "== installer"
-# CPack's NSIS generator (makensis) packs the installed programs.
-(cd "$build" && cpack -G NSIS -C Release >/dev/null)
-tests/windows/installer_under_wine.sh "$build/Tarvok-1.0.0.0-win64.exe"
+tests/windows/installer_under_wine.sh "$build"
 
 echo "== Windows build passed"

@@ -1,11 +1,16 @@
 // The association in the real Windows registry (under Wine here): what
-// Registrate and Unregistrate leave below HKEY_CLASSES_ROOT.
+// Registrate and Unregistrate leave in the current user's classes
+// (HKEY_CURRENT_USER\Software\Classes), and that they leave the machine's alone.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <shlobj.h>
+
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "shell/association.h"
 
@@ -13,6 +18,11 @@ namespace tarvok::shell {
 namespace {
 
 constexpr const char* kExePath = "C:\\Program Files\\Tarvok Suite\\tarvok.exe";
+
+// A key path below the user's classes.
+std::string Classes(const std::string& key_path) {
+  return "Software\\Classes\\" + key_path;
+}
 
 // The default value of a key: its type and its raw data, or nothing when the
 // key or the value is missing.
@@ -23,7 +33,8 @@ struct Value {
 
 std::optional<Value> DefaultValue(const std::string& key_path) {
   HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  if (::RegOpenKeyExA(HKEY_CURRENT_USER, Classes(key_path).c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
     return std::nullopt;
   Value value;
   char data[1024];
@@ -38,7 +49,8 @@ std::optional<Value> DefaultValue(const std::string& key_path) {
 
 bool KeyExists(const std::string& key_path) {
   HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  if (::RegOpenKeyExA(HKEY_CURRENT_USER, Classes(key_path).c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
     return false;
   ::RegCloseKey(key);
   return true;
@@ -46,8 +58,8 @@ bool KeyExists(const std::string& key_path) {
 
 void SetValue(const std::string& key_path, const std::string& name, const std::string& text) {
   HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExA(HKEY_CLASSES_ROOT, key_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, Classes(key_path).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   ASSERT_EQ(
       ::RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -58,7 +70,8 @@ void SetValue(const std::string& key_path, const std::string& name, const std::s
 
 std::optional<std::string> NamedValue(const std::string& key_path, const std::string& name) {
   HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  if (::RegOpenKeyExA(HKEY_CURRENT_USER, Classes(key_path).c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
     return std::nullopt;
   char data[1024];
   DWORD length = sizeof data;
@@ -111,21 +124,22 @@ void ExpectShownWithCause(const ERegistryException& failure, const std::string& 
 }
 
 // A subkey below `parent` that the ANSI functions cannot name: its name is
-// 256 characters long, which Wine takes while RegEnumKeyExA has room for 255
+// 256 characters long, which Wine takes while the enumeration has room for 255
 // (and Windows refuses). So Unregistrate cannot reach it, and RegDeleteKeyA
 // refuses the parent that still holds it. Removed again through the wide
 // functions.
 class UnreachableSubkey {
  public:
   explicit UnreachableSubkey(const std::string& parent)
-      : path_(std::wstring(parent.begin(), parent.end()) + L"\\" + std::wstring(256, L'x')) {
+      : path_(L"Software\\Classes\\" + std::wstring(parent.begin(), parent.end()) + L"\\" +
+              std::wstring(256, L'x')) {
     HKEY key = nullptr;
-    made_ = ::RegCreateKeyExW(HKEY_CLASSES_ROOT, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+    made_ = ::RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, &key, nullptr) == ERROR_SUCCESS;
     if (made_) ::RegCloseKey(key);
   }
   ~UnreachableSubkey() {
-    if (made_) (void)::RegDeleteKeyW(HKEY_CLASSES_ROOT, path_.c_str());
+    if (made_) (void)::RegDeleteKeyW(HKEY_CURRENT_USER, path_.c_str());
   }
   UnreachableSubkey(const UnreachableSubkey&) = delete;
   UnreachableSubkey& operator=(const UnreachableSubkey&) = delete;
@@ -143,7 +157,7 @@ class RegistryTest : public ::testing::Test {
   void TearDown() override { Clean(); }
   static void Clean() {
     for (const char* key : {".tvk", "file TVK", "other type"})
-      (void)::RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+      (void)::RegDeleteTreeA(HKEY_CURRENT_USER, Classes(key).c_str());
   }
 
   std::string Registrate(const std::string& exe_path = kExePath) {
@@ -155,6 +169,106 @@ class RegistryTest : public ::testing::Test {
 TEST_F(RegistryTest, RegistrateWritesTheFourDefaultValues) {
   EXPECT_EQ(Registrate(), "Files was associated!");
   ExpectRegistration(kExePath);
+}
+
+// The user's own classes need no elevation; the machine's, which new keys
+// through HKEY_CLASSES_ROOT land in, do under UAC.
+TEST_F(RegistryTest, RegistrateWritesTheUsersClassesAndNotTheMachines) {
+  for (const char* key : {".tvk", "file TVK"})
+    (void)::RegDeleteTreeA(HKEY_LOCAL_MACHINE, Classes(key).c_str());
+  Registrate();
+  ExpectRegistration(kExePath);
+  for (const char* key : {".tvk", "file TVK"}) {
+    HKEY machine = nullptr;
+    EXPECT_NE(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, Classes(key).c_str(), 0, KEY_READ, &machine),
+              ERROR_SUCCESS)
+        << "HKEY_LOCAL_MACHINE\\Software\\Classes\\" << key;
+    if (machine != nullptr) ::RegCloseKey(machine);
+  }
+}
+
+// A program folder outside the ANSI code page reaches the registry whole.
+TEST_F(RegistryTest, RegistrateKeepsEveryCharacterOfTheProgramsPath) {
+  const std::string exe_path = "C:\\Programme\\\u65e5\u672c \u03a9\\tarvok.exe";  // UTF-8
+  const std::wstring wide_path = L"C:\\Programme\\\u65e5\u672c \u03a9\\tarvok.exe";
+  Registrate(exe_path);
+  const auto wide_value = [](const wchar_t* key_path) -> std::wstring {
+    wchar_t data[512];
+    DWORD length = sizeof data;
+    DWORD type = 0;
+    const std::wstring path = std::wstring(L"Software\\Classes\\") + key_path;
+    if (::RegGetValueW(HKEY_CURRENT_USER, path.c_str(), L"", RRF_RT_ANY, &type, data, &length) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+      return L"(none)";
+    return std::wstring(data, length / sizeof(wchar_t));
+  };
+  EXPECT_TRUE(wide_value(L"file TVK\\DefaultIcon") == wide_path + L", 1" + L'\0');
+  EXPECT_TRUE(wide_value(L"file TVK\\Shell\\Open\\Command") ==
+              L"\"" + wide_path + L"\" \"%1\"" + L'\0');
+}
+
+// Explorer keeps the file types it read until it hears SHCNE_ASSOCCHANGED:
+// a window of the test's own listens for it as Explorer does. The notice
+// may come sent (to the window procedure) or posted.
+class AssociationChangeWatch {
+ public:
+  AssociationChangeWatch() {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = &Procedure;
+    window_class.hInstance = ::GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"TarvokChangeWatch";
+    ::RegisterClassW(&window_class);  // fails harmlessly when it exists
+    told_ = 0;
+    window_ = ::CreateWindowExW(0, L"TarvokChangeWatch", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                window_class.hInstance, nullptr);
+    SHChangeNotifyEntry everything{nullptr, TRUE};
+    id_ = ::SHChangeNotifyRegister(window_, SHCNRF_ShellLevel | SHCNRF_InterruptLevel,
+                                   SHCNE_ASSOCCHANGED, kNotice, 1, &everything);
+  }
+  ~AssociationChangeWatch() {
+    if (id_ != 0) ::SHChangeNotifyDeregister(id_);
+    if (window_ != nullptr) ::DestroyWindow(window_);
+  }
+  AssociationChangeWatch(const AssociationChangeWatch&) = delete;
+  AssociationChangeWatch& operator=(const AssociationChangeWatch&) = delete;
+  bool watching() const { return id_ != 0; }
+
+  // Whether the notice came, waiting for it up to a few seconds.
+  bool Told() const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (told_ == 0 && std::chrono::steady_clock::now() < end) {
+      MSG message;
+      while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+      if (told_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return told_ != 0;
+  }
+
+ private:
+  static constexpr UINT kNotice = WM_APP + 1;
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == kNotice && (static_cast<LONG>(lparam) & SHCNE_ASSOCCHANGED) != 0) ++told_;
+    return ::DefWindowProcW(window, message, wparam, lparam);
+  }
+  static inline int told_ = 0;
+  HWND window_ = nullptr;
+  ULONG id_ = 0;
+};
+
+TEST_F(RegistryTest, RegistrateAndUnregistrateTellExplorer) {
+  {
+    const AssociationChangeWatch watch;
+    ASSERT_TRUE(watch.watching()) << "SHChangeNotifyRegister refused";
+    Registrate();
+    EXPECT_TRUE(watch.Told()) << "after Registrate";
+  }
+  {
+    const AssociationChangeWatch watch;
+    ASSERT_TRUE(watch.watching()) << "SHChangeNotifyRegister refused";
+    Unregistrate();
+    EXPECT_TRUE(watch.Told()) << "after Unregistrate";
+  }
 }
 
 TEST_F(RegistryTest, RegistrateTwiceLeavesWhatOnceDoes) {
@@ -201,7 +315,7 @@ TEST_F(RegistryTest, UnregistrateWithNeitherKeyChangesNothing) {
 
 TEST_F(RegistryTest, UnregistrateWithoutTheExtensionKeyLeavesTheTypeKey) {
   Registrate();
-  ASSERT_EQ(::RegDeleteTreeA(HKEY_CLASSES_ROOT, ".tvk"), ERROR_SUCCESS);
+  ASSERT_EQ(::RegDeleteTreeA(HKEY_CURRENT_USER, Classes(".tvk").c_str()), ERROR_SUCCESS);
 
   EXPECT_EQ(Unregistrate(), "Files is not associated!");
   ExpectValue("file TVK", Stored("Files packed by Bandro"));
@@ -226,7 +340,7 @@ TEST_F(RegistryTest, UnregistrateRemovesTheTypeKeyWhateverTheExtensionNames) {
 }
 
 TEST(RegistryKeysTest, ReportsAbsentAndRemovedKeys) {
-  (void)::RegDeleteTreeA(HKEY_CLASSES_ROOT, "tarvok test key");
+  (void)::RegDeleteTreeA(HKEY_CURRENT_USER, Classes("tarvok test key").c_str());
   const auto keys = OpenPlatformRegistry();
   EXPECT_EQ(keys->DeleteKeyTree("tarvok test key"), DeleteResult::kAbsent);
   ASSERT_TRUE(keys->OpenKey("tarvok test key\\a\\b"));
@@ -263,10 +377,10 @@ TEST_F(RegistryTest, UnregistrateThatTheSystemRefusesKeepsItsAnswer) {
 // A write that the system refuses fails with the registry message, with the
 // system's answer kept as its cause: here the open key is deleted meanwhile.
 TEST(RegistryKeysTest, ARefusedWriteKeepsTheSystemsAnswerAsItsCause) {
-  (void)::RegDeleteTreeA(HKEY_CLASSES_ROOT, "tarvok test key");
+  (void)::RegDeleteTreeA(HKEY_CURRENT_USER, Classes("tarvok test key").c_str());
   const auto keys = OpenPlatformRegistry();
   ASSERT_TRUE(keys->OpenKey("tarvok test key"));
-  ASSERT_EQ(::RegDeleteTreeA(HKEY_CLASSES_ROOT, "tarvok test key"), ERROR_SUCCESS);
+  ASSERT_EQ(::RegDeleteTreeA(HKEY_CURRENT_USER, Classes("tarvok test key").c_str()), ERROR_SUCCESS);
   try {
     keys->WriteDefaultValue("text");
     FAIL() << "no failure";

@@ -28,6 +28,9 @@ std::vector<std::string> Arguments() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+  // Held while the program runs: the installer and uninstaller look for it
+  // before they replace or remove tarvok.exe.
+  ::CreateMutexW(nullptr, FALSE, L"Global\\TarvokRunning");
   // OLE for dragging files out of the window.
   ::OleInitialize(nullptr);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
