@@ -15,6 +15,7 @@
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "engine/path_rules.h"
+#include "engine/stored_names.h"
 
 namespace tarvok {
 namespace {
@@ -230,11 +231,27 @@ Header ReadHeader(Reader& reader, std::uint8_t header_length, Named&& named) {
   return header;
 }
 
+// The name the entry is written under: its output name, as OutputNameOf
+// gives it, from the whole name where that was kept. Where that is not the
+// name the entry stands for, the monitor is told.
+std::string OutputNameFor(const EntryName& entry, const JobMonitor& monitor) {
+  const bool whole = entry.length == entry.kept.size();
+  const std::string name = OutputNameOf(whole ? entry.kept : entry.output);
+  if (monitor.renamed) {
+    const std::string own = stored_names::Decoded(whole ? entry.kept : entry.output);
+    if (own.substr(path_rules::OutputNameStart(own)) != name) monitor.renamed(entry.kept, name);
+  }
+  return name;
+}
+
 // Checks that the entry names a file of its own other than the packed file,
 // and that a file at that name is replaceable; whether anything stands there.
-bool CheckOutput(const io::Folder& folder, const EntryName& entry, const std::string& packed_id) {
-  const std::string& name = entry.output;
-  if (path_rules::IsReservedOutputName(name) || entry.output_holds_nul)
+bool CheckOutput(const io::Folder& folder, const EntryName& entry, const std::string& name,
+                 const std::string& packed_id) {
+  // Where the output name was too long to keep, a NUL byte beyond what was
+  // kept still counts.
+  if (path_rules::IsReservedOutputName(name) ||
+      (!entry.output.empty() && entry.output_holds_nul && entry.output.size() >= kNameKeepLimit))
     throw ERefused("The entry '" + entry.kept + "' names no file that can be unpacked",
                    folder.PathOf(name));
   if (folder.IsFree(name)) return false;
@@ -253,8 +270,11 @@ bool CheckOutput(const io::Folder& folder, const EntryName& entry, const std::st
 // stopped by a signal, it is dropped and the name stays as it was.
 class Output {
  public:
-  Output(const io::Folder& folder, const EntryName& entry, const std::string& packed_id)
-      : replacing_(CheckOutput(folder, entry, packed_id)), file_(folder, entry.output) {
+  Output(const io::Folder& folder, const EntryName& entry, const std::string& packed_id,
+         const JobMonitor& monitor)
+      : name_(OutputNameFor(entry, monitor)),
+        replacing_(CheckOutput(folder, entry, name_, packed_id)),
+        file_(folder, name_) {
     // A file's content from a packed file never takes on the old file's
     // set-user-ID or set-group-ID bits.
     if (replacing_) file_.KeepAttributesOfTarget(/*with_special_bits=*/false);
@@ -278,6 +298,7 @@ class Output {
   void Drop() { settled_ = true; }
 
  private:
+  std::string name_;
   bool replacing_;
   io::Replacement file_;
   bool settled_ = false;
@@ -295,7 +316,8 @@ void GuardMemory(Routine&& routine) {
 }  // namespace
 
 std::string OutputNameOf(const std::string& entry_name) {
-  return entry_name.substr(path_rules::OutputNameStart(entry_name));
+  const std::string name = stored_names::Decoded(entry_name);
+  return path_rules::SafeOutputName(name.substr(path_rules::OutputNameStart(name)));
 }
 
 namespace {
@@ -329,14 +351,14 @@ void DropOutputIfCancelled(std::optional<Output>& out, Work&& work) {
   }
 }
 
-void UnpackEveryEntry(Reader& reader, const std::string& output_folder) {
+void UnpackEveryEntry(Reader& reader, const JobMonitor& monitor, const std::string& output_folder) {
   const std::string packed_id = reader.file().Identity();
   const io::Folder folder = io::Folder::Open(output_folder);
   const Front front = ReadFront(reader, nullptr);
   for (int k = 0; k < front.count; ++k) {
     std::optional<Output> out;
     const Header header = ReadHeader(reader, front.header_lengths[k], [&](const EntryName& name) {
-      out.emplace(folder, name, packed_id);
+      out.emplace(folder, name, packed_id, monitor);
     });
     const std::uint64_t size = static_cast<std::uint64_t>(header.size);
     DropOutputIfCancelled(out, [&] {
@@ -400,7 +422,7 @@ void ServeEntries(Reader& reader, std::vector<std::int32_t> positions, const Job
     std::optional<Output> out;
     const Header header =
         ReadHeader(reader, front.header_lengths[chosen - 1], [&](const EntryName& name) {
-          if (folder) out.emplace(*folder, name, packed_id);
+          if (folder) out.emplace(*folder, name, packed_id, monitor);
         });
     DropOutputIfCancelled(out, [&] {
       if (header.size > 0) {
@@ -440,14 +462,14 @@ void UnpackAll(const std::string& packed_path, const JobMonitor& monitor,
                const std::string& output_folder) {
   GuardMemory([&] {
     Reader reader(packed_path, monitor);
-    UnpackEveryEntry(reader, output_folder);
+    UnpackEveryEntry(reader, monitor, output_folder);
   });
 }
 
 void UnpackAll(io::File& source, const JobMonitor& monitor, const std::string& output_folder) {
   GuardMemory([&] {
     Reader reader(source, monitor);
-    UnpackEveryEntry(reader, output_folder);
+    UnpackEveryEntry(reader, monitor, output_folder);
   });
 }
 
