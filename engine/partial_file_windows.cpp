@@ -9,16 +9,17 @@
 #include <csignal>
 
 #include "engine/partial_file.h"
+#include "engine/wide_text_windows.h"
 
 namespace tarvok::partial_file {
 namespace {
 
-std::atomic<std::string*> marked{nullptr};
+std::atomic<std::wstring*> marked{nullptr};
 // The name replaced last, freed only at the next change, so that the handler,
 // which runs on a thread of its own, never reads freed memory.
-std::string* retired = nullptr;
+std::wstring* retired = nullptr;
 
-void Replace(std::string* name) {
+void Replace(std::wstring* name) {
   delete retired;
   retired = marked.exchange(name);
 }
@@ -32,7 +33,8 @@ void RemoveAndDie(int signal_number) {
 }  // namespace
 
 void Mark(std::intptr_t, const std::string& name) {
-  Replace(new std::string(name));
+  // In the form the handler hands to the system as it stands.
+  Replace(new std::wstring(wide::LongPath(name)));
 }
 
 void Unmark() noexcept {
@@ -40,8 +42,8 @@ void Unmark() noexcept {
 }
 
 void RemoveMarked() noexcept {
-  const std::string* name = marked.load();
-  if (name != nullptr) (void)::DeleteFileA(name->c_str());
+  const std::wstring* name = marked.load();
+  if (name != nullptr) (void)::DeleteFileW(name->c_str());
 }
 
 void InstallSignalHandlers() {
