@@ -16,6 +16,7 @@
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "engine/partial_file.h"
+#include "engine/stored_names.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ constexpr const char* kUsage =
     "                                        positions, into DIR (default: the current folder);\n"
     "                                        with -O, write their data to standard output\n"
     "       tvk --help | --version\n"
+    "Before the command, --names CP reads names that are not UTF-8 in the Windows\n"
+    "code page CP (such as 1251 or 932) instead of 1252.\n"
     "An ARCHIVE of - is standard input, or for create standard output; it is read or\n"
     "written once, front to back, and positions are served in file order, each once.\n";
 
@@ -67,16 +70,18 @@ std::optional<tarvok::io::File> StreamOf(const std::string& archive) {
   return std::nullopt;
 }
 
-// Prints each entry name as stored, or with escapes on a terminal, followed by
-// a newline; in the long form each line is the entry's size, a blank and its
-// name, printed once the size is known.
+// Prints each entry name in UTF-8, as the name it stands for (the stored bytes
+// themselves where they are ASCII or UTF-8, so that every line of the output
+// is in one encoding), or with escapes on a terminal, followed by a newline; in the long form each
+// line is the entry's size, a blank and its name, printed once the size is known.
 class NamePrinter : public tarvok::ListingListener {
  public:
   explicit NamePrinter(bool sizes) : sizes_(sizes), escaped_(tvk::StandardOutputIsTerminal()) {}
 
   void ReportEntryCount(std::uint8_t) override {}
   void ReportEntryName(const std::string& name) override {
-    name_ = escaped_ ? tvk::ShownText(name) : name;
+    const std::string decoded = tarvok::stored_names::Decoded(name);
+    name_ = escaped_ ? tvk::ShownText(decoded) : decoded;
     if (!sizes_) PrintLine(name_);
   }
   void ReportEntrySize(std::int32_t size) override {
@@ -85,10 +90,7 @@ class NamePrinter : public tarvok::ListingListener {
   void ReportListingFinished(std::uint8_t) override {}
 
  private:
-  static void PrintLine(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-  }
+  static void PrintLine(const std::string& text) { tvk::WriteText(stdout, text + "\n"); }
 
   bool sizes_;
   bool escaped_;
@@ -180,31 +182,50 @@ int Extract(std::vector<std::string> args, std::optional<std::string>& about) {
   // before anything is written.
   constexpr tarvok::PastCount kPastCount = tarvok::PastCount::kRefuse;
   tvk::ProgressLine progress;
+  // Entries written under another name than their own are told on standard
+  // error once the work is done.
+  std::vector<std::string> renamed;
+  tarvok::JobMonitor monitor = progress.monitor();
+  monitor.renamed = [&](const std::string& entry, const std::string& output) {
+    renamed.push_back("tvk: " + tvk::ShownText(archive) + ": the entry '" +
+                      tvk::ShownText(tarvok::stored_names::Decoded(entry)) + "' was unpacked as '" +
+                      tvk::ShownText(output) + "'.\n");
+  };
   std::optional<tarvok::io::File> input = StreamOf(archive);
   if (to_output) {
     tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
     if (input)
-      tarvok::UnpackEntriesTo(*input, positions, sink, progress.monitor(), kPastCount);
+      tarvok::UnpackEntriesTo(*input, positions, sink, monitor, kPastCount);
     else
-      tarvok::UnpackEntriesTo(archive, positions, sink, progress.monitor(), kPastCount);
+      tarvok::UnpackEntriesTo(archive, positions, sink, monitor, kPastCount);
     sink.Close();
   } else if (positions.empty()) {
     if (input)
-      tarvok::UnpackAll(*input, progress.monitor(), folder);
+      tarvok::UnpackAll(*input, monitor, folder);
     else
-      tarvok::UnpackAll(archive, progress.monitor(), folder);
+      tarvok::UnpackAll(archive, monitor, folder);
   } else {
     if (input)
-      tarvok::UnpackEntries(*input, positions, progress.monitor(), folder, kPastCount);
+      tarvok::UnpackEntries(*input, positions, monitor, folder, kPastCount);
     else
-      tarvok::UnpackEntries(archive, positions, progress.monitor(), folder, kPastCount);
+      tarvok::UnpackEntries(archive, positions, monitor, folder, kPastCount);
   }
   if (input) input->Close();
+  for (const std::string& line : renamed) tvk::WriteText(stderr, line);
   return 0;
 }
 
 int Run(int argc, char** argv, std::optional<std::string>& about) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = tvk::Arguments(argc, argv);
+  if (args.size() >= 2 && args[0] == "--names") {
+    const unsigned code_page = tarvok::stored_names::ParseCodePage(args[1]);
+    if (code_page == 0 || !tarvok::stored_names::UseCodePage(code_page)) {
+      const std::string line = "tvk: unknown code page '" + tvk::ShownText(args[1]) + "'\n";
+      tvk::WriteText(stderr, line);
+      return 2;
+    }
+    args.erase(args.begin(), args.begin() + 2);
+  }
   if (args.empty()) return Usage();
   const std::string command = args[0];
   args.erase(args.begin());
@@ -241,7 +262,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     try {
       const std::string line = tvk::FailureLine(std::current_exception(), about);
-      std::fwrite(line.data(), 1, line.size(), stderr);
+      tvk::WriteText(stderr, line);
     } catch (...) {
       // No memory was left even for the line.
       std::fputs("tvk: Out of memory.\n", stderr);
