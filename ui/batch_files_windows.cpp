@@ -1,6 +1,7 @@
-// The batch commands' file-system needs on Windows, through the ANSI file
-// functions. Names join folders as the engine reads paths (path_rules), so a
-// double-byte character whose second byte is 0x5C stays whole.
+// The batch commands' file-system needs on Windows, through the wide file
+// functions, with paths in UTF-8 inside the program and in their long form
+// where they are long. Names join folders as the engine reads paths
+// (path_rules).
 #include <windows.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "engine/file_io.h"
 #include "engine/path_rules.h"
+#include "engine/wide_text_windows.h"
 #include "ui/batch_files.h"
 
 namespace tarvok::ui::batch_files {
@@ -16,6 +18,10 @@ namespace {
 
 [[noreturn]] void RaiseLast(const std::string& path) {
   throw io::FolderFailure(static_cast<int>(::GetLastError()), path);
+}
+
+std::wstring W(const std::string& path) {
+  return wide::LongPath(path);
 }
 
 bool NotFound(DWORD error) {
@@ -36,35 +42,36 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 bool Exists(const std::string& path) {
-  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+  return ::GetFileAttributesW(W(path).c_str()) != INVALID_FILE_ATTRIBUTES ||
          !NotFound(::GetLastError());
 }
 
 bool IsFolder(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(W(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::string Absolute(const std::string& path) {
-  std::vector<char> buffer(MAX_PATH);
+  const std::wstring wide_path = wide::Wide(path);
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD length =
-        ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    const DWORD length = ::GetFullPathNameW(wide_path.c_str(), static_cast<DWORD>(buffer.size()),
+                                            buffer.data(), nullptr);
     if (length == 0) RaiseLast(path);
-    if (length < buffer.size()) return std::string(buffer.data(), length);
+    if (length < buffer.size()) return wide::Narrow(std::wstring_view(buffer.data(), length));
     buffer.resize(length);
   }
 }
 
 bool MakeNewFolder(const std::string& path) {
-  if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
+  if (::CreateDirectoryW(W(path).c_str(), nullptr)) return true;
   if (NameTaken(::GetLastError())) return false;
   RaiseLast(path);
 }
 
 bool MakeNewFile(const std::string& path) {
   // CREATE_NEW claims the name only when nothing has it.
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  const HANDLE file = ::CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     if (NameTaken(::GetLastError())) return false;
@@ -81,8 +88,8 @@ std::string MakeHiddenFolderIn(const std::string& folder) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "%06llx", (seed + ++counter * 0x9E3779B9ULL) & 0xFFFFFF);
     const std::string path = Join(folder, std::string(".tarvok-") + suffix);
-    if (::CreateDirectoryA(path.c_str(), nullptr)) {
-      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    if (::CreateDirectoryW(W(path).c_str(), nullptr)) {
+      ::SetFileAttributesW(W(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
       return path;
     }
     if (!NameTaken(::GetLastError())) RaiseLast(folder);
@@ -91,37 +98,37 @@ std::string MakeHiddenFolderIn(const std::string& folder) {
 
 bool MoveToFreeName(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the move never replaces what has the name.
-  if (::MoveFileExA(from.c_str(), to.c_str(), 0)) return true;
+  if (::MoveFileExW(W(from).c_str(), W(to).c_str(), 0)) return true;
   if (NameTaken(::GetLastError())) return false;
   RaiseLast(to);
 }
 
 void RemoveQuietly(const std::string& path) noexcept {
   const auto remove_file = [](const std::string& file) {
-    if (!::DeleteFileA(file.c_str()) && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    if (!::DeleteFileW(W(file).c_str()) && ::GetLastError() == ERROR_ACCESS_DENIED) {
       // A read-only file is deleted once it is no longer read-only.
-      ::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-      ::DeleteFileA(file.c_str());
+      ::SetFileAttributesW(W(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::DeleteFileW(W(file).c_str());
     }
   };
   try {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(W(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       remove_file(path);
       return;
     }
     // The folder holds the files a command wrote, no folders.
-    WIN32_FIND_DATAA found;
-    const HANDLE search = ::FindFirstFileA(Join(path, "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(W(Join(path, "*")).c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       do {
-        const std::string name = found.cFileName;
+        const std::string name = wide::Narrow(found.cFileName);
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) remove_file(Join(path, name));
-      } while (::FindNextFileA(search, &found));
+      } while (::FindNextFileW(search, &found));
       ::FindClose(search);
     }
-    ::RemoveDirectoryA(path.c_str());
+    ::RemoveDirectoryW(W(path).c_str());
   } catch (...) {
     // No memory left for a name: what stays is passed over.
   }

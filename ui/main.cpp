@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/path_rules.h"
+#include "engine/stored_names.h"
 
 namespace tarvok::ui {
 namespace {
@@ -249,8 +250,9 @@ void Tfrm_main::Listing::ReportEntryCount(std::uint8_t count) {
   form_.window_.SetLabelCaption(CountCaption(count));
 }
 
+// The list shows the name the stored one stands for (engine/stored_names.h).
 void Tfrm_main::Listing::ReportEntryName(const std::string& name) {
-  form_.window_.AppendLine(name);
+  form_.window_.AppendLine(stored_names::Decoded(name));
 }
 
 void Tfrm_main::Listing::ReportListingFinished(std::uint8_t count) {

@@ -4,10 +4,14 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/errors.h"
+#include "engine/stored_names.h"
 #include "ui/job.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/progress_window.h"
@@ -75,16 +79,31 @@ HFONT WindowFont() {
                        DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
 }
 
+// The message that lists the entries written under another name than their
+// own, one a line.
+std::string RenamedMessage(const std::vector<std::string>& renamed) {
+  std::string text = "Unpacked under other names, which Windows can hold:";
+  for (const std::string& line : renamed) text += "\n" + line;
+  return text;
+}
+
 }  // namespace
 
 int RunBatchCommand(const StartOptions& options) {
   const HFONT font = WindowFont();
   bool succeeded = false;
+  std::mutex renamed_lock;
+  std::vector<std::string> renamed;
   RunShowingFailures([&] {
     MessageOnlyGui gui;
-    Job job(gui, [&options](Job& self) {
+    Job job(gui, [&](Job& self) {
       if (options.command == StartCommand::kExtractHere) {
-        ExtractHere(options.files, self.monitor());
+        JobMonitor monitor = self.monitor();
+        monitor.renamed = [&](const std::string& entry, const std::string& output) {
+          const std::lock_guard<std::mutex> held(renamed_lock);
+          renamed.push_back(stored_names::Decoded(entry) + " as " + output);
+        };
+        ExtractHere(options.files, monitor);
       } else {
         PackHere(options.files, self.monitor());
       }
@@ -93,6 +112,9 @@ int RunBatchCommand(const StartOptions& options) {
     const bool cancelled = job.cancel_requested();
     job.Finish();
     succeeded = !cancelled;
+    // A list of what was renamed, even when a later failure stopped the
+    // work: those files are there.
+    if (!renamed.empty()) ShowMessageDialog(nullptr, RenamedMessage(renamed));
   });
   if (font) ::DeleteObject(font);
   return succeeded ? 0 : 1;
