@@ -36,7 +36,8 @@ struct Recorder {
               reports.push_back({entry, d, t});
               done = d;
             },
-            [this] { return done >= cancel_after; }};
+            [this] { return done >= cancel_after; },
+            {}};
   }
 };
 
