@@ -158,7 +158,9 @@ inline void PrintTo(const Scenario& scenario, std::ostream* out) {
 // The sample files of every scenario, made in its folder before it starts:
 // a.txt, b.txt, c.txt and n0.txt ... n9.txt at the top, packed/ab.tvk made
 // from a.txt and b.txt, packed/nul_in_size.tvk, whose one entry "a" has
-// the size text "1x", a NUL byte, "y", and an empty folder dest/.
+// the size text "1x", a NUL byte, "y", packed/names.tvk, whose entries are
+// named "café.txt" in Windows-1252 and "日本.txt" in UTF-8, and an empty
+// folder dest/.
 inline const std::vector<WrittenFile> kSamples = {
     {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"c.txt", "charlie"}};
 inline std::vector<std::string> Numbered(int from, int to) {
@@ -209,6 +211,10 @@ inline const std::vector<Scenario> kScenarios = {
     {"CountGrowsFromNineToTen",
      {Open(Numbered(0, 8)), Open({"n9.txt"})},
      {Numbered(0, 9), "Count: 10", {"open", "open"}}},
+    // Names as their users saw them: Windows-1252 bytes read as such.
+    {"StoredNamesShowAsTheNamesTheyStandFor",
+     {Open({"packed/names.tvk"})},
+     {{"caf\xC3\xA9.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt"}, "Count: 2", {"open"}}},
     {"OpeningAPackedFileShowsItsEntries",
      {Open({"c.txt"}), Open({"packed/ab.tvk"})},
      {{"a.txt", "b.txt"}, "Count: 2", {"open", "open"}}},
@@ -351,6 +357,8 @@ inline void MakeSamples(const fs::path& root) {
            NativePath(root, "packed/ab.tvk"));
   std::ofstream(root / "packed" / "nul_in_size.tvk", std::ios::binary)
       << std::string("\x01\x06") + "a\\1x" + '\0' + "y";
+  std::ofstream(root / "packed" / "names.tvk", std::ios::binary)
+      << std::string("\x02\x0A\x0C") + "caf\xE9.txt\\0" + "\xE6\x97\xA5\xE6\x9C\xAC.txt\\0";
 }
 
 class EntryNames final : public ListingListener {
