@@ -1,6 +1,9 @@
 #include "ui/main.h"
 
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/path_rules.h"
 #include "engine/stored_names.h"
@@ -13,6 +16,35 @@ constexpr const char* kPackedFileExtension = ".tvk";
 std::string CountCaption(long long count) {
   return "Count: " + std::to_string(count);
 }
+
+// The entries that an unpacking wrote under another name than their own
+// (names the system refuses), told from the worker thread.
+class RenamedEntries {
+ public:
+  // The job's monitor, telling this of each renamed entry as well.
+  JobMonitor Watching(const JobMonitor& monitor) {
+    JobMonitor watching = monitor;
+    watching.renamed = [this](const std::string& entry, const std::string& output) {
+      const std::lock_guard<std::mutex> held(lock_);
+      lines_.push_back(stored_names::Decoded(entry) + " as " + output);
+    };
+    return watching;
+  }
+  // "File extracted!", and the renamed entries after it, in one line, which
+  // the views show as they show every text, with nothing in it acting.
+  std::string Message() {
+    const std::lock_guard<std::mutex> held(lock_);
+    std::string text = "File extracted!";
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+      text +=
+          (i == 0 ? " Unpacked under other names, which the system can hold: " : "; ") + lines_[i];
+    return text;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> lines_;
+};
 
 // The listing's notifications, made on the worker thread, handed to the
 // listener on the GUI thread in their order.
@@ -154,8 +186,11 @@ void Tfrm_main::bt_cutClick() {
   }
   const std::string packed_path = packed_file_location_;
   const std::string folder = working_folder_;
-  RunJob([&](Job& job) { UnpackEntry(packed_path, selected + 1, job.monitor(), folder); });
-  window_.ShowMessage("File extracted!");
+  RenamedEntries renamed;
+  RunJob([&](Job& job) {
+    UnpackEntry(packed_path, selected + 1, renamed.Watching(job.monitor()), folder);
+  });
+  window_.ShowMessage(renamed.Message());
 }
 
 void Tfrm_main::ListBox1DblClick() {
@@ -169,9 +204,10 @@ void Tfrm_main::Button1Click() {
   }
   const std::string packed_path = packed_file_location_;
   const std::string folder = working_folder_;
-  RunJob([&](Job& job) { UnpackAll(packed_path, job.monitor(), folder); });
+  RenamedEntries renamed;
+  RunJob([&](Job& job) { UnpackAll(packed_path, renamed.Watching(job.monitor()), folder); });
   // The entry names stay in the list while the message is shown.
-  window_.ShowMessage("File extracted!");
+  window_.ShowMessage(renamed.Message());
   ResetState();
 }
 
@@ -235,15 +271,19 @@ void Tfrm_main::UnpackEntryTo(int index, const std::string& folder) {
   // An empty folder would be the working directory, which these never touch.
   if (!IsEntryLine(index) || folder.empty()) return;
   const std::string packed_path = packed_file_location_;
-  RunJob([&](Job& job) { UnpackEntry(packed_path, index + 1, job.monitor(), folder); });
-  window_.ShowMessage("File extracted!");
+  RenamedEntries renamed;
+  RunJob([&](Job& job) {
+    UnpackEntry(packed_path, index + 1, renamed.Watching(job.monitor()), folder);
+  });
+  window_.ShowMessage(renamed.Message());
 }
 
 void Tfrm_main::UnpackAllTo(const std::string& folder) {
   if (!IsPackedFileShown() || folder.empty()) return;
   const std::string packed_path = packed_file_location_;
-  RunJob([&](Job& job) { UnpackAll(packed_path, job.monitor(), folder); });
-  window_.ShowMessage("File extracted!");
+  RenamedEntries renamed;
+  RunJob([&](Job& job) { UnpackAll(packed_path, renamed.Watching(job.monitor()), folder); });
+  window_.ShowMessage(renamed.Message());
 }
 
 void Tfrm_main::Listing::ReportEntryCount(std::uint8_t count) {

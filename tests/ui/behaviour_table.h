@@ -159,8 +159,9 @@ inline void PrintTo(const Scenario& scenario, std::ostream* out) {
 // a.txt, b.txt, c.txt and n0.txt ... n9.txt at the top, packed/ab.tvk made
 // from a.txt and b.txt, packed/nul_in_size.tvk, whose one entry "a" has
 // the size text "1x", a NUL byte, "y", packed/names.tvk, whose entries are
-// named "café.txt" in Windows-1252 and "日本.txt" in UTF-8, and an empty
-// folder dest/.
+// named "café.txt" in Windows-1252 and "日本.txt" in UTF-8,
+// packed/refused.tvk with the entries "what?.txt" ("q"), a name Windows
+// refuses, and "ok.txt" ("k"), and an empty folder dest/.
 inline const std::vector<WrittenFile> kSamples = {
     {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"c.txt", "charlie"}};
 inline std::vector<std::string> Numbered(int from, int to) {
@@ -215,6 +216,21 @@ inline const std::vector<Scenario> kScenarios = {
     {"StoredNamesShowAsTheNamesTheyStandFor",
      {Open({"packed/names.tvk"})},
      {{"caf\xC3\xA9.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt"}, "Count: 2", {"open"}}},
+    // A name the system refuses is written under a safe form, beside the
+    // others, and the message says so.
+#ifdef _WIN32
+    {"ANameTheSystemRefusesIsUnpackedUnderASafeForm",
+     {Open({"packed/refused.tvk"}), {Click(C::kCutAll)}},
+     {{}, "Count: 0",
+      {"open", "message: File extracted! Unpacked under other names, which the system can "
+               "hold: what?.txt as what_.txt"},
+      {}, {{"packed/what_.txt", "q"}, {"packed/ok.txt", "k"}}}},
+#else
+    {"ANameTheSystemRefusesIsUnpackedUnderASafeForm",
+     {Open({"packed/refused.tvk"}), {Click(C::kCutAll)}},
+     {{}, "Count: 0", {"open", "message: File extracted!"}, {},
+      {{"packed/what?.txt", "q"}, {"packed/ok.txt", "k"}}}},
+#endif
     {"OpeningAPackedFileShowsItsEntries",
      {Open({"c.txt"}), Open({"packed/ab.tvk"})},
      {{"a.txt", "b.txt"}, "Count: 2", {"open", "open"}}},
@@ -357,6 +373,8 @@ inline void MakeSamples(const fs::path& root) {
            NativePath(root, "packed/ab.tvk"));
   std::ofstream(root / "packed" / "nul_in_size.tvk", std::ios::binary)
       << std::string("\x01\x06") + "a\\1x" + '\0' + "y";
+  std::ofstream(root / "packed" / "refused.tvk", std::ios::binary)
+      << std::string("\x02\x0B\x08") + "what?.txt\\1q" + "ok.txt\\1k";
   std::ofstream(root / "packed" / "names.tvk", std::ios::binary)
       << std::string("\x02\x0A\x0C") + "caf\xE9.txt\\0" + "\xE6\x97\xA5\xE6\x9C\xAC.txt\\0";
 }

@@ -80,10 +80,10 @@ HFONT WindowFont() {
 }
 
 // The message that lists the entries written under another name than their
-// own, one a line.
+// own, in one line, as the message dialog shows every text.
 std::string RenamedMessage(const std::vector<std::string>& renamed) {
-  std::string text = "Unpacked under other names, which Windows can hold:";
-  for (const std::string& line : renamed) text += "\n" + line;
+  std::string text = "Unpacked under other names, which the system can hold: ";
+  for (std::size_t i = 0; i < renamed.size(); ++i) text += (i == 0 ? "" : "; ") + renamed[i];
   return text;
 }
 
