@@ -11,6 +11,7 @@
 
 #include "engine/packed_file.h"
 #include "engine/path_rules.h"
+#include "engine/wide_text_windows.h"
 #include "tests/support/scratch.h"
 
 namespace tarvok::testing {
@@ -112,6 +113,33 @@ TEST(SafeNameTest, DevicesGetAnUnderscoreAfterTheirStem) {
   for (const std::string& name : {"CONSOLE"s, "con1"s, "COM0"s, "COM10"s, "LPT"s, "nul_"s, "a.con"s,
                                   "...x"s, "NULL.txt"s, "x.txt"s, "caf\xC3\xA9"s})
     EXPECT_EQ(path_rules::SafeOutputName(name), name);
+}
+
+// Wine does not hold paths to MAX_PATH, so that a deep folder works there
+// with or without the long form (tests/windows/names_under_wine.sh): what
+// the system is given is checked here.
+TEST(LongPathTest, PathsNearMaxPathTakeTheLongForm) {
+  const std::string deep(300, 'd');
+  EXPECT_EQ(wide::LongPath("C:\\" + deep + "\\x.txt"),
+            L"\\\\?\\C:\\" + std::wstring(300, L'd') + L"\\x.txt");
+  EXPECT_EQ(wide::LongPath("C:/" + deep + "/./x.txt"),
+            L"\\\\?\\C:\\" + std::wstring(300, L'd') + L"\\x.txt");
+  EXPECT_EQ(wide::LongPath("\\\\server\\share\\" + deep),
+            L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'd'));
+  // Short paths, devices and long forms stay as they are.
+  EXPECT_EQ(wide::LongPath("a.txt"), L"a.txt");
+  EXPECT_EQ(wide::LongPath("C:\\caf\xC3\xA9.txt"), L"C:\\caf\u00E9.txt");
+  EXPECT_EQ(wide::LongPath("NUL"), L"NUL");
+  EXPECT_EQ(wide::LongPath("\\\\?\\C:\\" + deep), L"\\\\?\\C:\\" + std::wstring(300, L'd'));
+  // A short relative path in a deep current folder is long as a whole.
+  const fs::path kept = fs::current_path();
+  ScratchFolder scratch;
+  const fs::path folder = scratch.MakeFolder(std::string(120, 'a') + "/" + std::string(120, 'b'));
+  fs::current_path(folder);
+  const std::wstring whole = wide::LongPath("x.txt");
+  EXPECT_EQ(whole.rfind(L"\\\\?\\", 0), 0u);
+  EXPECT_EQ(whole.substr(whole.size() - 6), L"\\x.txt");
+  fs::current_path(kept);
 }
 
 using UnpackTest = InScratchFolder;
