@@ -22,7 +22,8 @@ expect_equal() {  # what, expected, actual
 }
 ltvk() { "$linux_bin/tvk" "$@"; }
 wtvk() { wine "$bin/tvk.exe" "$@"; }
-tarvok() { wine "$bin/tarvok.exe" "$@"; }
+# Bounded: an error box that nobody answers would hold it forever.
+tarvok() { timeout 120 wine "$bin/tarvok.exe" "$@"; }
 # What a folder holds, one name a line, in byte order.
 contents() { (cd "$1" && LC_ALL=C ls -A | LC_ALL=C sort); }
 # Whether the file holds the bytes, as given to printf.
@@ -73,6 +74,15 @@ holds_bytes "$scratch/l2w/l.tvk" 'caf\xc3\xa9.txt' || fail "Linux did not store 
   cmp "src/日本.txt" "日本.txt" || fail "--extract-here of 日本.tvk: 日本.txt differs"
   expect_equal "--extract-here into the folder Ω" \
     "$(printf '%s\n' "café.txt" "déjà.txt" "Ω.bin" "日本.txt")" "$(contents "Ω")"
+)
+
+echo "-- Pack of a name outside the ANSI code page, as Explorer passes it"
+(
+  cd "$scratch/l2w/src"
+  tarvok --pack "日本.txt" || fail "--pack 日本.txt ended with $?"
+  expect_equal "the entries of 日本.tvk" "日本.txt" "$(ltvk list "日本.tvk")"
+  mkdir -p ../packed && ltvk extract -C ../packed "日本.tvk"
+  cmp "日本.txt" "../packed/日本.txt" || fail "--pack 日本.txt: the entry differs"
 )
 
 echo "-- Windows to Linux"
