@@ -354,6 +354,10 @@ void Replacement::Open() {
   const std::size_t start = path_rules::FinalComponentStart(target);
   const std::string folder = target.substr(0, start);
   const std::string base = target.substr(start);
+  // A name longer than a file system takes (255 UTF-16 units) is refused
+  // here, before the new file is made under its shorter temporary name,
+  // which would otherwise fail only when it takes the target's name.
+  if (wide::Wide(base).size() > 255) Raise(ERROR_FILENAME_EXCED_RANGE, shown_);
   std::random_device random;
   for (int attempt = 0;; ++attempt) {
     char suffix[16];
