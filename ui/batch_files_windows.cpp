@@ -42,8 +42,13 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 bool Exists(const std::string& path) {
-  return ::GetFileAttributesW(W(path).c_str()) != INVALID_FILE_ATTRIBUTES ||
-         !NotFound(::GetLastError());
+  if (::GetFileAttributesW(W(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = ::GetLastError();
+  // A name the system refuses is held by nothing, and so would be every name
+  // made from it: the search for a free one would never end. Its failure
+  // names it and says why.
+  if (error == ERROR_INVALID_NAME || error == ERROR_FILENAME_EXCED_RANGE) RaiseLast(path);
+  return !NotFound(error);
 }
 
 bool IsFolder(const std::string& path) {
