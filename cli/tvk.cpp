@@ -19,6 +19,8 @@
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "engine/partial_file.h"
+#include "engine/path_rules.h"
+#include "engine/stored_names.h"
 #include "engine/verify.h"
 #include "ui/main.h"
 
@@ -46,6 +48,8 @@ constexpr const char* kUsage =
     "       tvk test ARCHIVE                 read every entry through; report the first damage\n"
     "                                        and any bytes after the last entry\n"
     "       tvk --help | --version\n"
+    "Before the command, --names CP reads names that are not UTF-8 in the Windows\n"
+    "code page CP (such as 1251 or 932) instead of 1252.\n"
     "An ARCHIVE of - is standard input, or for create standard output; it is read or\n"
     "written once, front to back, and entries are served in file order, each once.\n"
     "Long forms: --directory=DIR (-C), --to-stdout (-O), --long (-l). '--' ends the options.\n";
@@ -81,16 +85,18 @@ std::optional<tarvok::io::File> StreamOf(const std::string& archive) {
   return std::nullopt;
 }
 
-// Prints each entry name as stored, or with escapes on a terminal, followed by
-// a newline; in the long form each line is the entry's size, a blank and its
-// name, printed once the size is known.
+// Prints each entry name in UTF-8, as the name it stands for (the stored bytes
+// themselves where they are ASCII or UTF-8, so that every line of the output
+// is in one encoding), or with escapes on a terminal, followed by a newline; in the long form each
+// line is the entry's size, a blank and its name, printed once the size is known.
 class NamePrinter : public tarvok::ListingListener {
  public:
   explicit NamePrinter(bool sizes) : sizes_(sizes), escaped_(tvk::StandardOutputIsTerminal()) {}
 
   void ReportEntryCount(std::uint8_t) override {}
   void ReportEntryName(const std::string& name) override {
-    name_ = escaped_ ? tvk::ShownText(name) : name;
+    const std::string decoded = tarvok::stored_names::Decoded(name);
+    name_ = escaped_ ? tvk::ShownText(decoded) : decoded;
     if (!sizes_) PrintLine(name_);
   }
   void ReportEntrySize(std::int32_t size) override {
@@ -99,10 +105,7 @@ class NamePrinter : public tarvok::ListingListener {
   void ReportListingFinished(std::uint8_t) override {}
 
  private:
-  static void PrintLine(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-  }
+  static void PrintLine(const std::string& text) { tvk::WriteText(stdout, text + "\n"); }
 
   bool sizes_;
   bool escaped_;
@@ -227,18 +230,28 @@ int List(Arguments args, std::optional<std::string>& about) {
 // before a failure's line.
 class RenamedLines {
  public:
-  explicit RenamedLines(const std::string& folder) : folder_(folder) {}
+  RenamedLines(const std::string& archive, const std::string& folder)
+      : archive_(archive), folder_(folder) {}
   ~RenamedLines() {
-    for (const std::string& line : lines_) std::fwrite(line.data(), 1, line.size(), stderr);
+    for (const std::string& line : lines_) tvk::WriteText(stderr, line);
   }
   RenamedLines(const RenamedLines&) = delete;
   RenamedLines& operator=(const RenamedLines&) = delete;
 
   tarvok::JobMonitor With(tarvok::JobMonitor monitor) {
     monitor.renamed = [this](const std::string& entry, const std::string& output) {
-      lines_.push_back("tvk: " + tvk::ShownText(PathOf(tarvok::OutputNameOf(entry))) +
-                       ": name taken by an earlier entry; written as " +
-                       tvk::ShownText(PathOf(output)) + "\n");
+      std::string own = tarvok::stored_names::Decoded(entry);
+      own = own.substr(tarvok::path_rules::OutputNameStart(own));
+      if (tarvok::path_rules::SafeOutputName(own) != own) {
+        // A name that the system here cannot hold.
+        lines_.push_back("tvk: " + tvk::ShownText(archive_) + ": the entry '" +
+                         tvk::ShownText(tarvok::stored_names::Decoded(entry)) +
+                         "' was unpacked as '" + tvk::ShownText(output) + "'.\n");
+      } else {
+        lines_.push_back("tvk: " + tvk::ShownText(PathOf(own)) +
+                         ": name taken by an earlier entry; written as " +
+                         tvk::ShownText(PathOf(output)) + "\n");
+      }
     };
     return monitor;
   }
@@ -248,6 +261,7 @@ class RenamedLines {
   std::string PathOf(const std::string& name) const {
     return tarvok::io::Folder::Open(folder_).PathOf(name);
   }
+  std::string archive_;
   std::string folder_;
   std::vector<std::string> lines_;
 };
@@ -375,15 +389,15 @@ int Extract(Arguments args, std::optional<std::string>& about) {
   // Existing files are replaced as tar replaces them, or with -k kept.
   const tarvok::ExistingOutput existing =
       keep_old ? tarvok::ExistingOutput::kRefuse : tarvok::ExistingOutput::kReplace;
-  RenamedLines renamed(folder);
+  RenamedLines renamed(archive, folder);
   tvk::ProgressLine progress;
   const tarvok::JobMonitor monitor = renamed.With(progress.monitor());
   if (to_output) {
     tarvok::io::File sink = tarvok::io::File::StandardOutput(kStandardStream);
     if (input)
-      tarvok::UnpackEntriesTo(*input, positions, sink, progress.monitor(), kPastCount);
+      tarvok::UnpackEntriesTo(*input, positions, sink, monitor, kPastCount);
     else
-      tarvok::UnpackEntriesTo(archive, positions, sink, progress.monitor(), kPastCount);
+      tarvok::UnpackEntriesTo(archive, positions, sink, monitor, kPastCount);
     sink.Close();
   } else if (positions.empty()) {
     if (input)
@@ -401,7 +415,16 @@ int Extract(Arguments args, std::optional<std::string>& about) {
 }
 
 int Run(int argc, char** argv, std::optional<std::string>& about) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = tvk::CommandLineArguments(argc, argv);
+  if (args.size() >= 2 && args[0] == "--names") {
+    const unsigned code_page = tarvok::stored_names::ParseCodePage(args[1]);
+    if (code_page == 0 || !tarvok::stored_names::UseCodePage(code_page)) {
+      const std::string line = "tvk: unknown code page '" + tvk::ShownText(args[1]) + "'\n";
+      tvk::WriteText(stderr, line);
+      return 2;
+    }
+    args.erase(args.begin(), args.begin() + 2);
+  }
   if (args.empty()) return SayBadUsage("no command given");
   const std::string command = args[0];
   args.erase(args.begin());
@@ -443,7 +466,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     try {
       const std::string line = tvk::FailureLine(std::current_exception(), about);
-      std::fwrite(line.data(), 1, line.size(), stderr);
+      tvk::WriteText(stderr, line);
     } catch (...) {
       // No memory was left even for the line.
       std::fputs("tvk: Out of memory.\n", stderr);

@@ -1,4 +1,6 @@
-// File access on Windows, through the ANSI file functions. Files are shared
+// File access on Windows, through the wide file functions: paths are UTF-8
+// inside the program and go to the system in their long form where they are
+// long (wide::LongPath). Files are shared
 // for reading and writing with other processes; files opened only for reading
 // may also be renamed or deleted by others meanwhile.
 #include <windows.h>
@@ -16,6 +18,7 @@
 #include "engine/file_io.h"
 #include "engine/partial_file.h"
 #include "engine/path_rules.h"
+#include "engine/wide_text_windows.h"
 
 namespace tarvok::io {
 namespace {
@@ -58,13 +61,13 @@ EInOutError FailureOf(DWORD error, const std::string& path) {
   Raise(::GetLastError(), path);
 }
 
-// Opens with CreateFileA and insists on a file on a disk. A folder cannot be
+// Opens with CreateFileW and insists on a file on a disk. A folder cannot be
 // opened so at all; a device (CON, NUL, COM1, ...) or a pipe fails as an
 // operation the device does not support.
 HANDLE OpenRegular(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                    DWORD flags = FILE_ATTRIBUTE_NORMAL) {
-  const HANDLE handle =
-      ::CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+  const HANDLE handle = ::CreateFileW(wide::LongPath(path).c_str(), access, share, nullptr,
+                                      disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) RaiseLast(path);
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
@@ -102,8 +105,8 @@ std::string HandleIdentity(HANDLE handle, const std::string& path) {
 // is none. No access is asked: enough to read the file's information, also of
 // a file that others hold open. `flags` are those of the open.
 std::string IdentityAt(const std::string& path, DWORD flags) {
-  const HANDLE handle =
-      ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  const HANDLE handle = ::CreateFileW(wide::LongPath(path).c_str(), 0, kShareAll, nullptr,
+                                      OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
   std::string identity;
   try {
@@ -141,8 +144,8 @@ File File::OpenRead(const std::string& path, FileFacts* facts) {
 // A named pipe (\\.\pipe\...) or a character device (CON) is read as a
 // stream; ReadFile waits for a pipe's writer.
 File File::OpenSequential(const std::string& path) {
-  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileW(wide::LongPath(path).c_str(), GENERIC_READ, kShareAll,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) RaiseLast(path);
   const DWORD type = ::GetFileType(handle);
   if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE && type != FILE_TYPE_CHAR) {
@@ -265,7 +268,7 @@ void File::Close() {
 // it is opened.
 Folder Folder::Open(const std::string& path) {
   if (!path.empty()) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(wide::LongPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
       throw FolderFailure(ERROR_PATH_NOT_FOUND, path);
   }
@@ -302,7 +305,7 @@ std::string Folder::IdentityOf(const std::string& name) const {
 void Folder::Flush() const {}
 
 bool Folder::IsFree(const std::string& name) const {
-  return ::GetFileAttributesA(PathOf(name).c_str()) == INVALID_FILE_ATTRIBUTES &&
+  return ::GetFileAttributesW(wide::LongPath(PathOf(name)).c_str()) == INVALID_FILE_ATTRIBUTES &&
          ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
@@ -320,7 +323,8 @@ File Folder::Create(const std::string& name) const {
     // Replaced by a new file; should anything take the name in between, the
     // creation fails.
     ::CloseHandle(handle);
-    if (!::DeleteFileA(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) RaiseLast(path);
+    if (!::DeleteFileW(wide::LongPath(path).c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+      RaiseLast(path);
     handle = OpenRegular(path, kAccess, kShareAll, CREATE_NEW, kFlags);
   }
   File file(AsInt(handle), path);
@@ -332,7 +336,7 @@ void Folder::CheckReplaceable(const std::string& name) const {
   const std::string path = PathOf(name);
   // The reparse point itself is opened, never what it points to.
   const HANDLE handle =
-      ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+      ::CreateFileW(wide::LongPath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
@@ -369,6 +373,10 @@ void Replacement::Open() {
   const std::size_t start = path_rules::FinalComponentStart(target);
   const std::string folder = target.substr(0, start);
   const std::string base = target.substr(start);
+  // A name longer than a file system takes (255 UTF-16 units) is refused
+  // here, before the new file is made under its shorter temporary name,
+  // which would otherwise fail only when it takes the target's name.
+  if (wide::Wide(base).size() > 255) Raise(ERROR_FILENAME_EXCED_RANGE, shown_);
   std::random_device random;
   for (int attempt = 0;; ++attempt) {
     char suffix[16];
@@ -377,8 +385,8 @@ void Replacement::Open() {
     // Shared for deleting too, so that a signal handler can remove it while
     // it is open.
     const HANDLE handle =
-        ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kShareAll, nullptr,
-                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        ::CreateFileW(wide::LongPath(name).c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC,
+                      kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       file_ = File(AsInt(handle), shown_);
       temporary_ = std::move(name);
@@ -394,7 +402,7 @@ void Replacement::Open() {
 Replacement::~Replacement() {
   if (committed_) return;
   file_ = File();
-  (void)::DeleteFileA(temporary_.c_str());
+  (void)::DeleteFileW(wide::LongPath(temporary_).c_str());
   partial_file::Unmark();
 }
 
@@ -404,7 +412,8 @@ Replacement::~Replacement() {
 void Replacement::KeepAttributesOfTarget(bool /*with_special_bits*/) {
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetNamedSecurityInfoA(target_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+  std::wstring target = wide::LongPath(target_);
+  if (::GetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                               nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
     return;
   SECURITY_DESCRIPTOR_CONTROL control = 0;
@@ -450,12 +459,13 @@ void Replacement::CommitAsItIs() {
 
 void Replacement::Settle() {
   // The hidden mark goes with the temporary name.
-  const DWORD attributes = ::GetFileAttributesA(temporary_.c_str());
+  const DWORD attributes = ::GetFileAttributesW(wide::LongPath(temporary_).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     const DWORD shown = attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
-    (void)::SetFileAttributesA(temporary_.c_str(), shown != 0 ? shown : FILE_ATTRIBUTE_NORMAL);
+    (void)::SetFileAttributesW(wide::LongPath(temporary_).c_str(),
+                               shown != 0 ? shown : FILE_ATTRIBUTE_NORMAL);
   }
-  if (!::MoveFileExA(temporary_.c_str(), target_.c_str(),
+  if (!::MoveFileExW(wide::LongPath(temporary_).c_str(), wide::LongPath(target_).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     RaiseLast(shown_);
   committed_ = true;
@@ -468,7 +478,7 @@ Replacement::Claim Replacement::ClaimNameAsItIs(const std::string& name) {
   // that the file system takes for it (case, a trailing dot or blank), is
   // taken. The file is still open: it was opened sharing deletion, which a
   // move needs.
-  if (!::MoveFileExA(temporary_.c_str(), beside.c_str(), 0)) {
+  if (!::MoveFileExW(wide::LongPath(temporary_).c_str(), wide::LongPath(beside).c_str(), 0)) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return Claim::kTaken;
     if (error == ERROR_FILENAME_EXCED_RANGE) return Claim::kTooLong;
@@ -486,31 +496,34 @@ std::string IdentityOf(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return ::GetFileAttributesW(wide::LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string ResolveLinks(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(wide::LongPath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
     return path;
-  const HANDLE handle = ::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = ::CreateFileW(wide::LongPath(path).c_str(), 0, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return path;
-  char resolved[MAX_PATH + 8];
-  const DWORD length =
-      ::GetFinalPathNameByHandleA(handle, resolved, sizeof resolved, VOLUME_NAME_DOS);
+  std::wstring resolved(32768, L'\0');
+  const DWORD length = ::GetFinalPathNameByHandleW(
+      handle, resolved.data(), static_cast<DWORD>(resolved.size()), VOLUME_NAME_DOS);
   ::CloseHandle(handle);
-  if (length == 0 || length >= sizeof resolved) return path;
-  std::string result(resolved, length);
-  // The answer comes as "\\?\C:\...", which the ANSI functions take as well;
-  // the plain form is kept where there is one.
-  if (result.rfind("\\\\?\\", 0) == 0 && result.size() > 6 && result[5] == ':') result.erase(0, 4);
+  if (length == 0 || length >= resolved.size()) return path;
+  resolved.resize(length);
+  std::string result = wide::Narrow(resolved);
+  // The answer comes as "\\?\C:\...", which the file functions take as well;
+  // the plain form is kept where it is short enough to be used so.
+  if (result.rfind("\\\\?\\", 0) == 0 && result.size() > 6 && result[5] == ':' &&
+      result.size() < MAX_PATH + 4)
+    result.erase(0, 4);
   return result;
 }
 
 void CheckWritable(const std::string& path, const std::string& shown) {
-  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, kShareReadWrite, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileW(wide::LongPath(path).c_str(), GENERIC_WRITE, kShareReadWrite,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) RaiseLast(shown);
   const bool on_disk = ::GetFileType(handle) == FILE_TYPE_DISK;
   ::CloseHandle(handle);

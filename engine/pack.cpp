@@ -10,6 +10,7 @@
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "engine/path_rules.h"
+#include "engine/stored_names.h"
 
 namespace tarvok {
 namespace {
@@ -109,7 +110,7 @@ void CollectEntryNames(const std::vector<std::string>& lines, PackJob& job) {
   job.count = static_cast<std::uint8_t>(lines.size());
   job.entry_names.clear();
   for (const auto& line : lines) {
-    std::string name = EntryNameOf(line);
+    std::string name = stored_names::Encoded(EntryNameOf(line));
     if (name.find(kSeparator) != std::string::npos)
       throw ERefused("A packed file cannot store a name holding \"\\\": " + Quoted(line), line);
     job.entry_names.push_back(std::move(name));

@@ -136,7 +136,9 @@ class ListingListener {
 // "'<text>' is not a valid integer value" otherwise.
 std::int32_t ConvertSizeText(const std::string& text);
 
-// The output name of an entry: the entry name after its last folder separator.
+// The output name of an entry: the name that the stored entry name stands for
+// (engine/stored_names.h) after its last folder separator, in a form the
+// system can write as a file name (path_rules::SafeOutputName).
 std::string OutputNameOf(const std::string& entry_name);
 
 void ListPackedFile(const std::string& packed_path, ListingListener& listener,

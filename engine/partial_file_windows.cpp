@@ -11,13 +11,14 @@
 #include <csignal>
 
 #include "engine/partial_file.h"
+#include "engine/wide_text_windows.h"
 
 namespace tarvok::partial_file {
 namespace {
 
 struct Record {
   HANDLE file;
-  std::string name;
+  std::wstring name;  // in the form the handler hands to the system as it stands
 };
 
 std::atomic<Record*> marked{nullptr};
@@ -39,7 +40,7 @@ void RemoveAndDie(int signal_number) {
 }  // namespace
 
 void Mark(std::intptr_t file, const std::string& name) {
-  Replace(new Record{reinterpret_cast<HANDLE>(file), name});
+  Replace(new Record{reinterpret_cast<HANDLE>(file), wide::LongPath(name)});
 }
 
 void Unmark() noexcept {
@@ -50,7 +51,7 @@ void RemoveMarked() noexcept {
   Record* record = marked.exchange(nullptr);
   if (record == nullptr) return;
   if (record->file != INVALID_HANDLE_VALUE) (void)::CloseHandle(record->file);
-  (void)::DeleteFileA(record->name.c_str());
+  (void)::DeleteFileW(record->name.c_str());
 }
 
 void InstallSignalHandlers() {

@@ -23,6 +23,11 @@ bool EndsFolderPart(char c);
 // Whether an output name names no ordinary file of its own ("", ".", "..",
 // and on some platforms device names).
 bool IsReservedOutputName(const std::string& name);
+// The output name under which a name can be written as a file here: the name
+// itself where the system takes it, otherwise a visible safe form of it (on
+// Windows each refused character becomes "_", and a device name gets "_"
+// after its stem).
+std::string SafeOutputName(const std::string& name);
 // Whether "\" separates folders in a path (and so is shown as it stands).
 bool BackslashSeparatesFolders();
 // The path that `path` names when it is taken in `folder` rather than in the

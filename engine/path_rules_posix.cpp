@@ -34,6 +34,11 @@ bool IsReservedOutputName(const std::string& name) {
   return name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos;
 }
 
+// Every name but "", ".", ".." and one holding a NUL byte can be written here.
+std::string SafeOutputName(const std::string& name) {
+  return name;
+}
+
 bool BackslashSeparatesFolders() {
   return false;
 }

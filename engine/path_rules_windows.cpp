@@ -1,10 +1,10 @@
-// Paths on Windows: "\", "/" and ":" (after a drive letter) separate folders.
-// In a double-byte ANSI code page the second byte of a character may be 0x5C
-// and is then part of the character, not a separator.
-#include <windows.h>
-
+// Paths on Windows: "\", "/" and ":" (after a drive letter) separate folders
+// in a source path; in an entry name "/" alone does. Paths are UTF-8 inside
+// the program, so a byte 0x5C is always "\", whatever the ANSI code page.
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <string_view>
 
 #include "engine/path_rules.h"
 
@@ -43,12 +43,7 @@ bool IsRoot(const std::string& folder) {
 std::size_t FinalComponentStart(const std::string& path) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    const char c = path[i];
-    if (::IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
-      ++i;  // the trail byte belongs to the character
-      continue;
-    }
-    if (IsSeparator(c)) start = i + 1;
+    if (IsSeparator(path[i])) start = i + 1;
   }
   return start;
 }
@@ -67,26 +62,40 @@ std::string FinalComponent(const std::string& path) {
 }
 
 // An entry name cannot hold "\" (it ends the name in the packed file), so
-// only "/" and ":" are left to separate folders in it.
+// only "/" is left to separate folders in it; a ":" is a character that
+// Windows refuses in a name, and SafeOutputName gives it a visible form.
 std::size_t OutputNameStart(const std::string& entry_name) {
-  const auto last = entry_name.find_last_of("/:");
+  const auto last = entry_name.find_last_of('/');
   return last == std::string::npos ? 0 : last + 1;
 }
 
-// As above, "/" and ":" alone end a folder part of an entry name.
 bool EndsFolderPart(char c) {
-  return c == '/' || c == ':';
+  return c == '/';
 }
 
-// Windows reads a device name also with an extension ("nul.txt") and with
-// blanks before the extension ("CON .log"); such a name creates no file. A
-// NUL byte would end the name where the system reads it.
+// "." and ".." name folders; "" names nothing. The names Windows refuses are
+// made safe before this is asked (SafeOutputName).
 bool IsReservedOutputName(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
-    return true;
-  std::string base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  return IsDeviceName(base);
+  return name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos;
+}
+
+// Each character that Windows refuses in a name becomes "_": "<>:\"|?*", the
+// bytes below 0x20 and a dot or blank at the end, which Windows would drop. A
+// device name (with or without an extension, with blanks before it) gets "_"
+// after its stem, so that "CON" is written as "CON_" and "aux.c" as "aux_.c".
+std::string SafeOutputName(const std::string& name) {
+  if (name == "." || name == "..") return name;
+  std::string safe = name;
+  for (char& c : safe)
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+      c = '_';
+  for (std::size_t i = safe.size(); i > 0 && (safe[i - 1] == '.' || safe[i - 1] == ' '); --i)
+    safe[i - 1] = '_';
+  std::size_t stem = std::min(safe.find('.'), safe.size());
+  while (stem > 0 && safe[stem - 1] == ' ') --stem;
+  if (IsDeviceName(safe.substr(0, stem))) safe.insert(stem, "_");
+  return safe;
 }
 
 bool BackslashSeparatesFolders() {

@@ -16,6 +16,7 @@
 #include "engine/file_io.h"
 #include "engine/packed_file.h"
 #include "engine/path_rules.h"
+#include "engine/stored_names.h"
 
 namespace tarvok {
 namespace {
@@ -280,14 +281,34 @@ enum class Naming {
   throw ERefused("The file exists and is kept: nothing is unpacked over it", folder.PathOf(name));
 }
 
+// The name the entry is written under where nothing meets it: its output
+// name, as OutputNameOf gives it, from the whole name where that was kept.
+std::string OutputNameFor(const EntryName& entry) {
+  const bool whole = entry.length == entry.kept.size();
+  return OutputNameOf(whole ? entry.kept : entry.output);
+}
+
+// The name the entry stands for, as its users saw it: the stored name read
+// as text, after its last folder separator. Where an entry is written under
+// another name than this, the monitor is told.
+std::string OwnNameOf(const EntryName& entry) {
+  const bool whole = entry.length == entry.kept.size();
+  const std::string own = stored_names::Decoded(whole ? entry.kept : entry.output);
+  return own.substr(path_rules::OutputNameStart(own));
+}
+
 // Checks that the entry names a file of its own other than the packed file,
-// and how it is to be named: a file of the run at the name makes it take a
-// free name, and one that was there before is dealt with as the run says.
-Naming NamingOf(const RunNames& run, const EntryName& entry, bool& replacing) {
+// and how it is to be named under `name`: a file of the run at the name makes
+// it take a free name, and one that was there before is dealt with as the
+// run says.
+Naming NamingOf(const RunNames& run, const EntryName& entry, const std::string& name,
+                bool& replacing) {
   const io::Folder& folder = run.folder();
-  const std::string& name = entry.output;
   replacing = false;
-  if (path_rules::IsReservedOutputName(name) || entry.output_holds_nul)
+  // Where the output name was too long to keep, a NUL byte beyond what was
+  // kept still counts.
+  if (path_rules::IsReservedOutputName(name) ||
+      (!entry.output.empty() && entry.output_holds_nul && entry.output.size() >= kNameKeepLimit))
     throw ERefused("The entry '" + entry.kept + "' names no file that can be unpacked",
                    folder.PathOf(name));
   if (folder.IsFree(name)) {
@@ -331,13 +352,14 @@ Naming NamingOf(const RunNames& run, const EntryName& entry, bool& replacing) {
 // stopped by a signal, it is dropped and the name stays as it was.
 class Output {
  public:
-  Output(RunNames& run, const EntryName& entry, Naming naming, bool replacing)
+  Output(RunNames& run, const EntryName& entry, std::string name, Naming naming, bool replacing)
       : run_(run),
         entry_(entry.kept),
-        name_(entry.output),
+        own_(OwnNameOf(entry)),
+        name_(std::move(name)),
         replacing_(replacing),
         naming_(naming),
-        file_(run.folder(), entry.output) {
+        file_(run.folder(), name_) {
     // A file's content from a packed file never takes on the old file's
     // set-user-ID or set-group-ID bits.
     if (replacing_) file_.KeepAttributesOfTarget(/*with_special_bits=*/false);
@@ -365,7 +387,7 @@ class Output {
     const std::string identity = file_.file().Identity();
     const std::string name = naming_ == Naming::kReplace ? ReplaceAtOwnName() : ClaimFreeName();
     run_.Made(name, identity);
-    if (name != name_ && run_.monitor().renamed) run_.monitor().renamed(entry_, name);
+    if (name != own_ && run_.monitor().renamed) run_.monitor().renamed(entry_, name);
   }
 
   std::string ReplaceAtOwnName() {
@@ -406,6 +428,7 @@ class Output {
 
   RunNames& run_;
   std::string entry_;
+  std::string own_;
   std::string name_;
   bool replacing_ = false;
   Naming naming_;
@@ -415,9 +438,10 @@ class Output {
 
 // Makes the entry's output file in `out`, unless the entry is skipped.
 void OpenOutput(std::optional<Output>& out, RunNames& run, const EntryName& entry) {
+  std::string name = OutputNameFor(entry);
   bool replacing = false;
-  const Naming naming = NamingOf(run, entry, replacing);
-  if (naming != Naming::kSkip) out.emplace(run, entry, naming, replacing);
+  const Naming naming = NamingOf(run, entry, name, replacing);
+  if (naming != Naming::kSkip) out.emplace(run, entry, std::move(name), naming, replacing);
 }
 
 template <typename Routine>
@@ -432,7 +456,8 @@ void GuardMemory(Routine&& routine) {
 }  // namespace
 
 std::string OutputNameOf(const std::string& entry_name) {
-  return entry_name.substr(path_rules::OutputNameStart(entry_name));
+  const std::string name = stored_names::Decoded(entry_name);
+  return path_rules::SafeOutputName(name.substr(path_rules::OutputNameStart(name)));
 }
 
 namespace {

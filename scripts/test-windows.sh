@@ -335,6 +335,16 @@ echo "== batch commands"
 # As Explorer starts them: Extract here and Pack, with no main window.
 tests/windows/batch_under_wine.sh "$bin" "$scratch/batch"
 
+echo "== names between Linux and Windows"
+# The Linux tvk of build/ (scripts/test.sh builds it first) against tvk.exe and tarvok.exe.
+if [ -x "$root/build/bin/tvk" ]; then
+  tests/windows/names_under_wine.sh "$root/build/bin" "$bin" "$scratch/names"
+elif [ "${CI:-}" = true ]; then
+  fail "names between Linux and Windows: no build/bin/tvk"
+else
+  echo "SKIPPED: names between Linux and Windows: no build/bin/tvk (build for Linux first)"
+fi
+
 echo "== installer"
 tests/windows/installer_under_wine.sh "$build"
 

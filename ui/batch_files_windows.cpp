@@ -1,6 +1,7 @@
-// The batch commands' file-system needs on Windows, through the ANSI file
-// functions. Names join folders as the engine reads paths (path_rules), so a
-// double-byte character whose second byte is 0x5C stays whole.
+// The batch commands' file-system needs on Windows, through the wide file
+// functions, with paths in UTF-8 inside the program and in their long form
+// where they are long. Names join folders as the engine reads paths
+// (path_rules).
 #include <windows.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "engine/file_io.h"
 #include "engine/path_rules.h"
+#include "engine/wide_text_windows.h"
 #include "ui/batch_files.h"
 
 namespace tarvok::ui::batch_files {
@@ -16,6 +18,10 @@ namespace {
 
 [[noreturn]] void RaiseLast(const std::string& path) {
   throw io::FolderFailure(static_cast<int>(::GetLastError()), path);
+}
+
+std::wstring W(const std::string& path) {
+  return wide::LongPath(path);
 }
 
 bool NotFound(DWORD error) {
@@ -36,35 +42,41 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 bool Exists(const std::string& path) {
-  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
-         !NotFound(::GetLastError());
+  if (::GetFileAttributesW(W(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = ::GetLastError();
+  // A name the system refuses is held by nothing, and so would be every name
+  // made from it: the search for a free one would never end. Its failure
+  // names it and says why.
+  if (error == ERROR_INVALID_NAME || error == ERROR_FILENAME_EXCED_RANGE) RaiseLast(path);
+  return !NotFound(error);
 }
 
 bool IsFolder(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(W(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::string Absolute(const std::string& path) {
-  std::vector<char> buffer(MAX_PATH);
+  const std::wstring wide_path = wide::Wide(path);
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD length =
-        ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    const DWORD length = ::GetFullPathNameW(wide_path.c_str(), static_cast<DWORD>(buffer.size()),
+                                            buffer.data(), nullptr);
     if (length == 0) RaiseLast(path);
-    if (length < buffer.size()) return std::string(buffer.data(), length);
+    if (length < buffer.size()) return wide::Narrow(std::wstring_view(buffer.data(), length));
     buffer.resize(length);
   }
 }
 
 bool MakeNewFolder(const std::string& path) {
-  if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
+  if (::CreateDirectoryW(W(path).c_str(), nullptr)) return true;
   if (NameTaken(::GetLastError())) return false;
   RaiseLast(path);
 }
 
 bool MakeNewFile(const std::string& path) {
   // CREATE_NEW claims the name only when nothing has it.
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  const HANDLE file = ::CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     if (NameTaken(::GetLastError())) return false;
@@ -77,17 +89,17 @@ bool MakeNewFile(const std::string& path) {
 bool MoveToFreeName(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the move never replaces what has the
   // name; written through, it is on the disk when the call returns.
-  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  if (::MoveFileExW(W(from).c_str(), W(to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
   if (NameTaken(::GetLastError())) return false;
   RaiseLast(to);
 }
 
 void SetHidden(const std::string& path, bool hidden) noexcept {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(W(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   const DWORD wanted =
       hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
-  ::SetFileAttributesA(path.c_str(), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL);
+  ::SetFileAttributesW(W(path).c_str(), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL);
 }
 
 HeldRecord MakeRecord(const std::string& records_folder, const std::string& staging) {
@@ -100,7 +112,7 @@ HeldRecord MakeRecord(const std::string& records_folder, const std::string& stag
     std::snprintf(suffix, sizeof suffix, "%08llx",
                   (seed + ++counter * 0x9E3779B9ULL) & 0xFFFFFFFFULL);
     const std::string path = Join(records_folder, std::string(kRecordPrefix) + suffix);
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+    const HANDLE file = ::CreateFileW(W(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       if (NameTaken(::GetLastError())) continue;
@@ -111,7 +123,7 @@ HeldRecord MakeRecord(const std::string& records_folder, const std::string& stag
         written != staging.size()) {
       const DWORD error = ::GetLastError();
       ::CloseHandle(file);
-      ::DeleteFileA(path.c_str());
+      ::DeleteFileW(W(path).c_str());
       throw io::FolderFailure(static_cast<int>(error), path);
     }
     return HeldRecord{path, reinterpret_cast<std::intptr_t>(file)};
@@ -131,25 +143,25 @@ void DropRecord(HeldRecord& record) noexcept {
 void RemoveStaleStaging(const std::string& records_folder) noexcept {
   try {
     std::vector<std::string> records;
-    WIN32_FIND_DATAA found;
+    WIN32_FIND_DATAW found;
     const HANDLE search =
-        ::FindFirstFileA(Join(records_folder, std::string(kRecordPrefix) + "*").c_str(), &found);
+        ::FindFirstFileW(W(Join(records_folder, std::string(kRecordPrefix) + "*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        records.push_back(Join(records_folder, found.cFileName));
-    } while (::FindNextFileA(search, &found));
+        records.push_back(Join(records_folder, wide::Narrow(found.cFileName)));
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     for (const std::string& record : records) {
       // Held by its running program: a sharing violation.
-      const HANDLE file = ::CreateFileA(record.c_str(), GENERIC_READ | DELETE, 0, nullptr,
+      const HANDLE file = ::CreateFileW(W(record).c_str(), GENERIC_READ | DELETE, 0, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
       if (file == INVALID_HANDLE_VALUE) continue;
       char named[4096];
       DWORD got = 0;
       if (::ReadFile(file, named, sizeof named, &got, nullptr) && got > 0 && got < sizeof named) {
         const std::string staging(named, got);
-        const DWORD attributes = ::GetFileAttributesA(staging.c_str());
+        const DWORD attributes = ::GetFileAttributesW(W(staging).c_str());
         if (path_rules::FinalComponent(staging).rfind(kStagingPrefix, 0) == 0 &&
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
@@ -164,30 +176,30 @@ void RemoveStaleStaging(const std::string& records_folder) noexcept {
 
 void RemoveQuietly(const std::string& path) noexcept {
   const auto remove_file = [](const std::string& file) {
-    if (!::DeleteFileA(file.c_str()) && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    if (!::DeleteFileW(W(file).c_str()) && ::GetLastError() == ERROR_ACCESS_DENIED) {
       // A read-only file is deleted once it is no longer read-only.
-      ::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-      ::DeleteFileA(file.c_str());
+      ::SetFileAttributesW(W(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::DeleteFileW(W(file).c_str());
     }
   };
   try {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(W(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       remove_file(path);
       return;
     }
     // The folder holds the files a command wrote, no folders.
-    WIN32_FIND_DATAA found;
-    const HANDLE search = ::FindFirstFileA(Join(path, "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(W(Join(path, "*")).c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       do {
-        const std::string name = found.cFileName;
+        const std::string name = wide::Narrow(found.cFileName);
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) remove_file(Join(path, name));
-      } while (::FindNextFileA(search, &found));
+      } while (::FindNextFileW(search, &found));
       ::FindClose(search);
     }
-    ::RemoveDirectoryA(path.c_str());
+    ::RemoveDirectoryW(W(path).c_str());
   } catch (...) {
     // No memory left for a name: what stays is passed over.
   }

@@ -1,11 +1,15 @@
 #include "ui/main.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/path_rules.h"
+#include "engine/stored_names.h"
 
 namespace tarvok::ui {
 namespace {
@@ -15,6 +19,35 @@ constexpr const char* kPackedFileExtension = ".tvk";
 std::string CountCaption(long long count) {
   return "Count: " + std::to_string(count);
 }
+
+// The entries that an unpacking wrote under another name than their own
+// (names the system refuses), told from the worker thread.
+class RenamedEntries {
+ public:
+  // The job's monitor, telling this of each renamed entry as well.
+  JobMonitor Watching(const JobMonitor& monitor) {
+    JobMonitor watching = monitor;
+    watching.renamed = [this](const std::string& entry, const std::string& output) {
+      const std::lock_guard<std::mutex> held(lock_);
+      lines_.push_back(stored_names::Decoded(entry) + " as " + output);
+    };
+    return watching;
+  }
+  // "File extracted!", and the renamed entries after it, in one line, which
+  // the views show as they show every text, with nothing in it acting.
+  std::string Message() {
+    const std::lock_guard<std::mutex> held(lock_);
+    std::string text = "File extracted!";
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+      text +=
+          (i == 0 ? " Unpacked under other names: " : "; ") + lines_[i];
+    return text;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> lines_;
+};
 
 // The listing's notifications, made on the worker thread, handed to the
 // listener on the GUI thread in their order.
@@ -170,9 +203,11 @@ void Tfrm_main::bt_cutClick() {
   }
   const std::string packed_path = packed_file_location_;
   const std::string folder = working_folder_;
-  RunUnpackJob(
-      [&](const JobMonitor& monitor) { UnpackEntry(packed_path, selected + 1, monitor, folder); });
-  window_.ShowMessage("File extracted!");
+  RenamedEntries renamed;
+  RunUnpackJob([&](const JobMonitor& monitor) {
+    UnpackEntry(packed_path, selected + 1, renamed.Watching(monitor), folder);
+  });
+  window_.ShowMessage(renamed.Message());
 }
 
 void Tfrm_main::ListBox1DblClick() {
@@ -186,9 +221,12 @@ void Tfrm_main::Button1Click() {
   }
   const std::string packed_path = packed_file_location_;
   const std::string folder = working_folder_;
-  RunUnpackJob([&](const JobMonitor& monitor) { UnpackAll(packed_path, monitor, folder); });
+  RenamedEntries renamed;
+  RunUnpackJob([&](const JobMonitor& monitor) {
+    UnpackAll(packed_path, renamed.Watching(monitor), folder);
+  });
   // The entry names stay in the list while the message is shown.
-  window_.ShowMessage("File extracted!");
+  window_.ShowMessage(renamed.Message());
   ResetState();
 }
 
@@ -252,24 +290,30 @@ void Tfrm_main::UnpackEntryTo(int index, const std::string& folder) {
   // An empty folder would be the working directory, which these never touch.
   if (!IsEntryLine(index) || folder.empty()) return;
   const std::string packed_path = packed_file_location_;
-  RunUnpackJob(
-      [&](const JobMonitor& monitor) { UnpackEntry(packed_path, index + 1, monitor, folder); });
-  window_.ShowMessage("File extracted!");
+  RenamedEntries renamed;
+  RunUnpackJob([&](const JobMonitor& monitor) {
+    UnpackEntry(packed_path, index + 1, renamed.Watching(monitor), folder);
+  });
+  window_.ShowMessage(renamed.Message());
 }
 
 void Tfrm_main::UnpackAllTo(const std::string& folder) {
   if (!IsPackedFileShown() || folder.empty()) return;
   const std::string packed_path = packed_file_location_;
-  RunUnpackJob([&](const JobMonitor& monitor) { UnpackAll(packed_path, monitor, folder); });
-  window_.ShowMessage("File extracted!");
+  RenamedEntries renamed;
+  RunUnpackJob([&](const JobMonitor& monitor) {
+    UnpackAll(packed_path, renamed.Watching(monitor), folder);
+  });
+  window_.ShowMessage(renamed.Message());
 }
 
 void Tfrm_main::Listing::ReportEntryCount(std::uint8_t count) {
   form_.window_.SetLabelCaption(CountCaption(count));
 }
 
+// The list shows the name the stored one stands for (engine/stored_names.h).
 void Tfrm_main::Listing::ReportEntryName(const std::string& name) {
-  form_.window_.AppendLine(name);
+  form_.window_.AppendLine(stored_names::Decoded(name));
 }
 
 void Tfrm_main::Listing::ReportListingFinished(std::uint8_t count) {

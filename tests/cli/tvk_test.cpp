@@ -2,6 +2,8 @@
 // and how it exits (0 done, 1 failed, 2 bad usage).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,14 +33,16 @@ using Files = std::map<std::string, std::string>;
 
 const std::string kExampleBytes = PackedBytes({{"a.txt", "abc"}, {"b.bin", ""}});
 #ifdef _WIN32
-// Where ":" ends a drive or folder part, as on Windows.
-constexpr const char* kColonEntryOutput = "30.txt";
+// Windows refuses ":" in a name: it is written as "_", and tvk says so.
+constexpr const char* kColonEntryOutput = "12_30.txt";
+constexpr const char* kColonRenamed = "the entry '12:30.txt' was unpacked as '12_30.txt'.\n";
 // Failure lines end in the system's words for an "I/O error N".
 const std::string kFolderAsFileLine = "File access denied.";
 const std::string kControlNameLine = "I/O error 123 (" + tarvok::io::SystemWords(123) + ").";
 constexpr const char* kFolderSeparator = "\\";
 #else
 constexpr const char* kColonEntryOutput = "12:30.txt";
+constexpr const char* kColonRenamed = nullptr;
 const std::string kFolderAsFileLine = "I/O error 21 (Is a directory).";
 const std::string kControlNameLine = "File not found.";
 constexpr const char* kFolderSeparator = "/";
@@ -251,10 +255,12 @@ TEST_F(Tvk, ListPrintsEachNameAsStoredInFileOrder) {
 const std::vector<std::pair<std::string, std::string>> kActingNames = {
     {"\x1B[2J", ""}, {"\x1B]0;owned\a", ""}, {"\xC2\x9BK", ""}, {"two\nlines", ""},
     {"bad\xFF", ""}, {"caf\xC3\xA9", ""},    {"a\tb", ""}};
+// As stored, in UTF-8: "bad\xFF", which is no UTF-8, as its Windows-1252
+// reading "badÿ".
 const std::string kActingNamesRaw =
-    "\x1B[2J\n\x1B]0;owned\a\n\xC2\x9BK\ntwo\nlines\nbad\xFF\ncaf\xC3\xA9\na\tb\n";
+    "\x1B[2J\n\x1B]0;owned\a\n\xC2\x9BK\ntwo\nlines\nbad\xC3\xBF\ncaf\xC3\xA9\na\tb\n";
 
-TEST_F(Tvk, ListIntoAFileOrAPipeWritesTheNamesAsStored) {
+TEST_F(Tvk, ListIntoAFileOrAPipeWritesTheNamesAsStoredInUtf8) {
   WriteFile("p.tvk", PackedBytes(kActingNames));
   const ProgramResult result = Run({"list", "p.tvk"});
   EXPECT_EQ(result.exit_code, 0);
@@ -271,7 +277,7 @@ TEST_F(Tvk, ListOnATerminalShowsNamesPrintable) {
   const auto [exit_code, shown] = RunOnTerminal(TVK_PROGRAM, {"list", "p.tvk"});
   EXPECT_EQ(exit_code, 0);
   EXPECT_EQ(shown,
-            "\\x1B[2J\n\\x1B]0;owned\\x07\n\\xC2\\x9BK\ntwo\\x0Alines\nbad\\xFF\n"
+            "\\x1B[2J\n\\x1B]0;owned\\x07\n\\xC2\\x9BK\ntwo\\x0Alines\nbad\xC3\xBF\n"
             "caf\xC3\xA9\na\\x09b\n");
 
   // The failure line too, on the same terminal, after the names before it.
@@ -296,9 +302,17 @@ TEST_F(Tvk, FailureLinesShowPathsAndMessagesPrintable) {
   ExpectFailure(Run({"list", "new\nline\x1B[1A.tvk"}),
                 "tvk: new\\x0Aline\\x1B[1A.tvk: " + kControlNameLine);
   WriteFile("dots.tvk", PackedBytes({{std::string("..\0\x1B[2J", 7), ""}}));
+#ifndef _WIN32
   ExpectFailure(Run({"extract", "dots.tvk"}),
                 "tvk: ..\\x00\\x1B[2J: The entry '..\\x00\\x1B[2J' names no file that can be "
                 "unpacked.");
+#else
+  // Windows writes what it refuses in a name as "_", and tvk says so.
+  result = Run({"extract", "dots.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "tvk: dots.tvk: the entry '..\\x00\\x1B[2J' was unpacked as '..__[2J'.\n");
+  EXPECT_EQ(ReadFile("..__[2J"), "");
+#endif
 #ifndef _WIN32
   // Where "\\" is a byte of a name, it is doubled so that escapes read alike.
   ExpectFailure(Run({"list", "back\\x1B.tvk"}), "tvk: back\\\\x1B.tvk: File not found.");
@@ -313,6 +327,50 @@ TEST_F(Tvk, ListOfNoEntriesPrintsNothing) {
   EXPECT_EQ(result.err, "");
 }
 
+// Names that are not UTF-8 are read in the code page that --names or
+// TARVOK_NAMES chooses, Windows-1252 by default; UTF-8 stays UTF-8.
+TEST_F(Tvk, NamesNotInUtf8AreReadInTheChosenCodePage) {
+  // "Привет" in Windows-1251, "été" in Windows-1252 and UTF-8 "café".
+  WriteFile("p.tvk", PackedBytes({{"\xCF\xF0\xE8\xE2\xE5\xF2", "ru"}, {"caf\xC3\xA9", "utf8"}}));
+  const std::string russian = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+  const std::string western = "\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2";
+  ProgramResult result = Run({"list", "p.tvk"});
+  EXPECT_EQ(result.out, western + "\ncaf\xC3\xA9\n");
+  result = Run({"--names", "1251", "list", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, russian + "\ncaf\xC3\xA9\n");
+  fs::create_directory("out");
+  result = Run({"--names", "cp1251", "extract", "-C", "out", "p.tvk"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  std::map<std::string, std::string> unpacked;
+  for (const auto& entry : fs::directory_iterator("out")) {
+    const std::u8string name = entry.path().filename().u8string();
+    unpacked[std::string(name.begin(), name.end())] = ReadFile(entry.path());
+  }
+  EXPECT_EQ(unpacked, (Files{{russian, "ru"}, {"caf\xC3\xA9", "utf8"}}));
+
+#ifdef _WIN32
+  ::_putenv_s("TARVOK_NAMES", "1251");
+#else
+  ::setenv("TARVOK_NAMES", "1251", 1);
+#endif
+  result = Run({"list", "p.tvk"});
+#ifdef _WIN32
+  ::_putenv_s("TARVOK_NAMES", "");
+#else
+  ::unsetenv("TARVOK_NAMES");
+#endif
+  EXPECT_EQ(result.out, russian + "\ncaf\xC3\xA9\n");
+
+  for (const char* bad : {"latin1", "4", ""}) {
+    result = Run({"--names", bad, "list", "p.tvk"});
+    EXPECT_EQ(result.exit_code, 2) << bad;
+    EXPECT_EQ(result.err, std::string("tvk: unknown code page '") + bad + "'\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 TEST_F(Tvk, ExtractAllIntoTheCurrentFolderOrIntoDir) {
   WriteFile("p.tvk", PackedBytes({{"a.txt", "abc"}, {"12:30.txt", "noon"}, {"e", ""}}));
   const Files unpacked = {{"a.txt", "abc"}, {kColonEntryOutput, "noon"}, {"e", ""}};
@@ -321,14 +379,16 @@ TEST_F(Tvk, ExtractAllIntoTheCurrentFolderOrIntoDir) {
   fs::current_path(here);
   ProgramResult result = Run({"extract", "../p.tvk"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(result.out + result.err,
+            kColonRenamed ? std::string("tvk: ../p.tvk: ") + kColonRenamed : "");
   EXPECT_EQ(FolderContents(here), unpacked);
 
   fs::current_path(scratch_.path());
   const fs::path there = scratch_.MakeFolder("there");
   result = Run({"extract", "-C", "there", "p.tvk"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(result.out + result.err,
+            kColonRenamed ? std::string("tvk: p.tvk: ") + kColonRenamed : "");
   EXPECT_EQ(FolderContents(there), unpacked);
 }
 

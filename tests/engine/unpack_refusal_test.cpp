@@ -21,9 +21,14 @@ class UnpackRefusal : public InScratchFolder {};
 
 TEST_F(UnpackRefusal, OutputNamesThatNameNoFile) {
   using namespace std::string_literals;
-  // A NUL byte would end the name where the system reads it.
-  for (const std::string& entry :
-       {""s, "."s, ".."s, "dir/"s, "a/.."s, "a/b/."s, "a\0b"s, "..\0"s}) {
+  std::vector<std::string> entries = {""s, "."s, ".."s, "dir/"s, "a/.."s, "a/b/."s};
+#ifndef _WIN32
+  // A NUL byte would end the name where the system reads it. Windows, which
+  // refuses it with every control byte, writes it as "_" instead
+  // (tests/engine/stored_names_test.cpp).
+  entries.insert(entries.end(), {"a\0b"s, "..\0"s});
+#endif
+  for (const std::string& entry : entries) {
     SCOPED_TRACE("entry '" + entry + "'");
     ScratchFolder scratch;
     const std::string packed = PackedBytes({{"first", "1"}, {entry, "data"}, {"last", "3"}});

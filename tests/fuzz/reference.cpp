@@ -1,8 +1,12 @@
 // The reading rules of the packed-file format, followed literally.
 #include "tests/fuzz/reference.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <string_view>
+
+#include "engine/stored_names.h"
 
 namespace tarvok::fuzz {
 namespace {
@@ -12,16 +16,19 @@ constexpr std::size_t kLongestFileName = 255;
 #ifdef _WIN32
 // Windows refuses a file name of more than 255 characters with
 // ERROR_FILENAME_EXCED_RANGE (206), and a read of a negative count with
-// ERROR_NOACCESS (998). Both "/" and ":" end a folder or drive part.
+// ERROR_NOACCESS (998). "/" ends a folder part; the characters Windows
+// refuses in a name are written as "_".
 constexpr char kNameTooLong[] = "I/O error 206";
 constexpr char kRefusedRead[] = "I/O error 998";
-constexpr char kFolderSeparators[] = "/:";
+constexpr char kFolderSeparators[] = "/";
+constexpr bool kWindowsNames = true;
 #else
 // Linux refuses a file name of more than 255 bytes with ENAMETOOLONG (36).
 constexpr char kNameTooLong[] = "I/O error 36";
 // A negative size makes the read that follows fail with EINVAL (22).
 constexpr char kRefusedRead[] = "I/O error 22";
 constexpr char kFolderSeparators[] = "/";
+constexpr bool kWindowsNames = false;
 #endif
 
 struct Stop {
@@ -88,11 +95,49 @@ class Walk {
   int front_count_ = 0;
 };
 
-// The file an entry is unpacked to: the name after its last "/" (or ":" on
-// Windows).
+// The name Windows writes for a name it refuses: each of <>:"|?*, each byte
+// below 0x20 and each dot or blank at the end as "_", and "_" after the stem
+// of a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any
+// case, before any extension and blanks).
+std::string WindowsSafe(std::string name) {
+  if (name == "." || name == "..") return name;
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+      c = '_';
+  for (std::size_t i = name.size(); i > 0 && (name[i - 1] == '.' || name[i - 1] == ' '); --i)
+    name[i - 1] = '_';
+  std::size_t stem = std::min(name.find('.'), name.size());
+  while (stem > 0 && name[stem - 1] == ' ') --stem;
+  std::string upper = name.substr(0, stem);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool device =
+      upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" ||
+      (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+       upper[3] >= '1' && upper[3] <= '9');
+  if (device) name.insert(stem, "_");
+  return name;
+}
+
+// The length of a UTF-8 name as Windows counts it, in UTF-16 units.
+std::size_t Utf16Length(const std::string& name) {
+  std::size_t units = 0;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// The file an entry is unpacked to: the name it stands for (the reading of
+// its bytes is the engine's, checked on its own in
+// tests/engine/stored_names_test.cpp) after its last "/", on Windows in its
+// safe form.
 std::string OutputName(const std::string& entry_name) {
-  const auto slash = entry_name.find_last_of(kFolderSeparators);
-  return slash == std::string::npos ? entry_name : entry_name.substr(slash + 1);
+  const std::string name = stored_names::Decoded(entry_name);
+  const auto slash = name.find_last_of(kFolderSeparators);
+  const std::string output = slash == std::string::npos ? name : name.substr(slash + 1);
+  return kWindowsNames ? WindowsSafe(output) : output;
 }
 
 // The n-th free name for `name` (n >= 2): " (n)" before the extension, which
@@ -124,7 +169,8 @@ std::string& CreateOutput(Outcome& outcome, const std::string& entry_name) {
   std::string name = OutputName(entry_name);
   if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
     throw Stop{kRefused};
-  if (name.size() > kLongestFileName) throw Stop{kNameTooLong};
+  if ((kWindowsNames ? Utf16Length(name) : name.size()) > kLongestFileName)
+    throw Stop{kNameTooLong};
   if (outcome.files.count(name)) {
     int n = 2;
     while (outcome.files.count(FreeNameFor(name, n))) ++n;

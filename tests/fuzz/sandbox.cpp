@@ -57,7 +57,9 @@ std::string Sandbox::End(std::map<std::string, std::string>& files) {
   }
   if (ReadWhole(packed_) != packed_bytes_) broken += "the packed file changed; ";
   for (const auto& item : fs::directory_iterator(run_)) {
-    const std::string name = item.path().filename().string();
+    // In UTF-8, the program's form of names, on every platform.
+    const std::u8string utf8 = item.path().filename().u8string();
+    const std::string name(utf8.begin(), utf8.end());
     if (!fs::is_regular_file(fs::symlink_status(item.path()))) {
       broken += "something other than a file was made: " + name + "; ";
       continue;

@@ -175,7 +175,10 @@ inline void PrintTo(const Scenario& scenario, std::ostream* out) {
 // a.txt, b.txt, c.txt and n0.txt ... n9.txt at the top, packed/ab.tvk made
 // from a.txt and b.txt, packed/CAPS.TVK made from c.txt,
 // packed/nul_in_size.tvk, whose one entry "a" has the size text "1x", a NUL
-// byte, "y", and an empty folder dest/.
+// byte, "y", packed/names.tvk, whose entries are named "café.txt" in
+// Windows-1252 and "日本.txt" in UTF-8, packed/refused.tvk with the entries
+// "what?.txt" ("q"), a name Windows refuses, and "ok.txt" ("k"), and an empty
+// folder dest/.
 inline const std::vector<WrittenFile> kSamples = {
     {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"c.txt", "charlie"}};
 inline std::vector<std::string> Numbered(int from, int to) {
@@ -226,6 +229,24 @@ inline const std::vector<Scenario> kScenarios = {
     {"CountGrowsFromNineToTen",
      {Open(Numbered(0, 8)), Open({"n9.txt"})},
      {Numbered(0, 9), "Count: 10", {"open", "open"}}},
+    // Names as their users saw them: Windows-1252 bytes read as such.
+    {"StoredNamesShowAsTheNamesTheyStandFor",
+     {Open({"packed/names.tvk"})},
+     {{"caf\xC3\xA9.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt"}, "Count: 2", {"open"}}},
+    // A name the system refuses is written under a safe form, beside the
+    // others, and the message says so.
+#ifdef _WIN32
+    {"ANameTheSystemRefusesIsUnpackedUnderASafeForm",
+     {Open({"packed/refused.tvk"}), {Click(C::kCutAll)}},
+     {{}, "Count: 0",
+      {"open", "message: File extracted! Unpacked under other names: what?.txt as what_.txt"},
+      {}, {{"packed/what_.txt", "q"}, {"packed/ok.txt", "k"}}}},
+#else
+    {"ANameTheSystemRefusesIsUnpackedUnderASafeForm",
+     {Open({"packed/refused.tvk"}), {Click(C::kCutAll)}},
+     {{}, "Count: 0", {"open", "message: File extracted!"}, {},
+      {{"packed/what?.txt", "q"}, {"packed/ok.txt", "k"}}}},
+#endif
     {"OpeningAPackedFileShowsItsEntries",
      {Open({"c.txt"}), Open({"packed/ab.tvk"})},
      {{"a.txt", "b.txt"}, "Count: 2", {"open", "open"}}},
@@ -339,14 +360,16 @@ inline const std::vector<Scenario> kScenarios = {
        MakeFile("packed/b (2).txt", "older b")},
       Open({"packed/ab.tvk"}),
       {AnswerReplace(Reply::kKeepBoth), AnswerReplace(Reply::kKeepBoth), Click(C::kCutAll)}},
-     {{}, "Count: 0", {"open", "replace: a.txt", "replace: b.txt", "message: File extracted!"},
+     {{}, "Count: 0", {"open", "replace: a.txt", "replace: b.txt", "message: File extracted! Unpacked under other names: a.txt as a (2).txt; "
+                               "b.txt as b (3).txt"},
       {}, {{"packed/a.txt", "old a"}, {"packed/a (2).txt", "alpha"}, {"packed/b.txt", "old b"},
            {"packed/b (2).txt", "older b"}, {"packed/b (3).txt", "bravo"}},
       {"packed/a (3).txt"}}},
     {"KeepBothForAllTheRestAsksOnce",
      {{MakeFile("packed/a.txt", "old a"), MakeFile("packed/b.txt", "old b")},
       Open({"packed/ab.tvk"}), {AnswerReplace(Reply::kKeepBoth, true), Click(C::kCutAll)}},
-     {{}, "Count: 0", {"open", "replace: a.txt", "message: File extracted!"}, {},
+     {{}, "Count: 0", {"open", "replace: a.txt", "message: File extracted! Unpacked under other names: a.txt as a (2).txt; "
+                               "b.txt as b (2).txt"}, {},
       {{"packed/a.txt", "old a"}, {"packed/a (2).txt", "alpha"}, {"packed/b.txt", "old b"},
        {"packed/b (2).txt", "bravo"}}}},
     // Skip keeps the user's file and goes on with the next entry.
@@ -440,6 +463,10 @@ inline void MakeSamples(const fs::path& root) {
   PackList({NativePath(root, "c.txt")}, NativePath(root, "packed/CAPS.TVK"));
   std::ofstream(root / "packed" / "nul_in_size.tvk", std::ios::binary)
       << std::string("\x01\x06") + "a\\1x" + '\0' + "y";
+  std::ofstream(root / "packed" / "refused.tvk", std::ios::binary)
+      << std::string("\x02\x0B\x08") + "what?.txt\\1q" + "ok.txt\\1k";
+  std::ofstream(root / "packed" / "names.tvk", std::ios::binary)
+      << std::string("\x02\x0A\x0C") + "caf\xE9.txt\\0" + "\xE6\x97\xA5\xE6\x9C\xAC.txt\\0";
 }
 
 class EntryNames final : public ListingListener {

@@ -155,7 +155,12 @@ TEST_F(ReplaceQuestionTest, EveryUnpackingCommandAsksAndFollowsTheAnswer) {
     }
     EXPECT_EQ(Asked(), std::vector<std::string>{"bravo"});
     EXPECT_EQ(Out(), c.out);
-    EXPECT_EQ(window.messages, std::vector<std::string>{"File extracted!"});
+    // A file kept beside the user's is named in the message.
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{c.choice == ReplaceChoice::kKeepBoth
+                                           ? "File extracted! Unpacked under other names: bravo "
+                                             "as bravo (2)"
+                                           : "File extracted!"});
     ExpectState(five_, kFiveNames, "Count: 5", 5);
   }
 }

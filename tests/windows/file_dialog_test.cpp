@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/wide_text_windows.h"
 #include "tests/support/scratch.h"
 #include "ui/win32/dialogs.h"
 
@@ -155,9 +156,10 @@ void Drive(const Input& input, Seen& seen) {
   const HWND name =
       ::GetDlgItem(dialog, edt1) ? ::GetDlgItem(dialog, edt1) : ::GetDlgItem(dialog, cmb13);
   seen.offered_name = TextOf(name);
-  char folder[MAX_PATH] = {};
-  ::SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
-  seen.offered_folder = folder;
+  // The dialog is a wide one, which answers in UTF-16.
+  wchar_t folder[MAX_PATH] = {};
+  ::SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+  seen.offered_folder = wide::Narrow(folder);
   seen.listed = SettledNames(dialog);
   if (input.filter) {
     ::SendMessageA(types, CB_SETCURSEL, static_cast<WPARAM>(*input.filter), 0);

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/packed_file.h"
 #include "engine/path_rules.h"
+#include "engine/wide_text_windows.h"
 #include "tests/support/scratch.h"
 
 namespace tarvok::testing {
@@ -51,64 +54,107 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"RootOfTheCurrentDrive", "\\report.txt", "report.txt", "\\"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DoubleByteNameTest, ASecondByteOf0x5CBelongsToItsCharacter) {
-  // Shift-JIS "表" is 0x95 0x5C: in code page 932 its second byte is no
-  // separator. The test program runs in that code page (LC_ALL=ja_JP.UTF-8
-  // under Wine); in a single-byte code page every 0x5C separates.
-  const std::string name = "\x95\x5C.txt";
-  const std::string path = "C:\\folder\\" + name;
-  if (::GetACP() == 932) {
-    EXPECT_EQ(EntryNameOf(path), name);
-    EXPECT_EQ(EntryNameOf("\x95\x5C"), "\x95\x5C");
-    EXPECT_EQ(EntryNameOf("a\\\x95"), "\x95");  // a lead byte at the end is a byte
-  } else {
-    EXPECT_EQ(EntryNameOf(path), ".txt");
-  }
-  // The folder part and the final component split where the entry name
-  // begins.
-  const bool double_byte = ::GetACP() == 932;
+TEST(DoubleByteNameTest, EveryBackslashSeparatesInAUtf8Path) {
+  // Paths are UTF-8 inside the program in every code page (the test program
+  // also runs in code page 932, with LC_ALL=ja_JP.UTF-8 under Wine). "Á" is
+  // C3 81, and 0x81 would be a lead byte of Shift-JIS; "表" is E8 A1 A8,
+  // whose Shift-JIS form ends in 0x5C.
   const struct {
     std::string path, folder, name;
   } cases[] = {
-      {path, double_byte ? "C:\\folder" : "C:\\folder\\\x95", double_byte ? name : ".txt"},
-      {"C:\\\x95\x5C\\a.txt", "C:\\\x95\x5C", "a.txt"},
-      {"\x95\x5C", double_byte ? "." : "\x95", double_byte ? "\x95\x5C" : ""},
-      {"C:\\\x95\x5C", double_byte ? "C:\\" : "C:\\\x95", double_byte ? "\x95\x5C" : ""},
+      {"C:\\\xC3\x81\\x.txt", "C:\\\xC3\x81", "x.txt"},
+      {"\xC3\x81\\x", "\xC3\x81", "x"},
+      {"C:\\folder\\\xE8\xA1\xA8.txt", "C:\\folder", "\xE8\xA1\xA8.txt"},
+      {"\xE8\xA1\xA8", ".", "\xE8\xA1\xA8"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(path_rules::FolderPart(c.path), c.folder) << c.path;
     EXPECT_EQ(path_rules::FinalComponent(c.path), c.name) << c.path;
+    EXPECT_EQ(EntryNameOf(c.path), c.name) << c.path;
   }
 }
 
-TEST(OutputNameTest, IsTheTextAfterTheLastSlashOrColon) {
-  EXPECT_EQ(OutputNameOf("a/b:c.txt"), "c.txt");
-  EXPECT_EQ(OutputNameOf("C:evil.txt"), "evil.txt");
+TEST(OutputNameTest, IsTheTextAfterTheLastSlashWithColonsMadeSafe) {
+  EXPECT_EQ(OutputNameOf("a/b:c.txt"), "b_c.txt");
+  EXPECT_EQ(OutputNameOf("C:evil.txt"), "C_evil.txt");
   EXPECT_EQ(OutputNameOf("../../up.txt"), "up.txt");
   EXPECT_EQ(OutputNameOf("plain.txt"), "plain.txt");
   EXPECT_EQ(OutputNameOf("dir/"), "");
 }
 
-TEST(ReservedNameTest, DevicesWithOrWithoutAnExtensionAreRefused) {
-  using namespace std::string_literals;
-  for (const std::string& name :
-       {""s, "."s, ".."s, "CON"s, "con"s, "Prn"s, "AUX"s, "nul"s, "NUL.txt"s, "nul.tar.gz"s,
-        "COM1"s, "com9.log"s, "LPT1"s, "lpt9"s, "CON .txt"s, "aux "s, "a\0b"s, "..\0"s})
+TEST(ReservedNameTest, OnlyNamesOfNoFileAreRefused) {
+  for (const std::string& name : {""s, "."s, ".."s})
     EXPECT_TRUE(path_rules::IsReservedOutputName(name)) << '"' << name << '"';
-  for (const std::string& name : {"CONSOLE"s, "con1"s, "COM0"s, "COM10"s, "LPT"s, "nul_"s, "a.con"s,
-                                  "...x"s, "NULL.txt"s, "x.txt"s})
+  for (const std::string& name : {"CON_"s, "x.txt"s, "...x"s})
     EXPECT_FALSE(path_rules::IsReservedOutputName(name)) << '"' << name << '"';
+}
+
+TEST(SafeNameTest, DevicesGetAnUnderscoreAfterTheirStem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"CON", "CON_"},
+      {"con", "con_"},
+      {"Prn", "Prn_"},
+      {"AUX", "AUX_"},
+      {"nul", "nul_"},
+      {"NUL.txt", "NUL_.txt"},
+      {"nul.tar.gz", "nul_.tar.gz"},
+      {"COM1", "COM1_"},
+      {"com9.log", "com9_.log"},
+      {"LPT1", "LPT1_"},
+      {"lpt9", "lpt9_"},
+      {"CON .txt", "CON_ .txt"},
+      {"aux ", "aux_"},
+      {"a\0b"s, "a_b"},
+      {"..\0"s, ".._"},
+      {"."s, "."s},
+      {".."s, ".."s},
+  };
+  for (const auto& [name, safe] : cases) EXPECT_EQ(path_rules::SafeOutputName(name), safe) << name;
+  for (const std::string& name : {"CONSOLE"s, "con1"s, "COM0"s, "COM10"s, "LPT"s, "nul_"s, "a.con"s,
+                                  "...x"s, "NULL.txt"s, "x.txt"s, "caf\xC3\xA9"s})
+    EXPECT_EQ(path_rules::SafeOutputName(name), name);
+}
+
+// Wine does not hold paths to MAX_PATH, so that a deep folder works there
+// with or without the long form (tests/windows/names_under_wine.sh): what
+// the system is given is checked here.
+TEST(LongPathTest, PathsNearMaxPathTakeTheLongForm) {
+  const std::string deep(300, 'd');
+  EXPECT_EQ(wide::LongPath("C:\\" + deep + "\\x.txt"),
+            L"\\\\?\\C:\\" + std::wstring(300, L'd') + L"\\x.txt");
+  EXPECT_EQ(wide::LongPath("C:/" + deep + "/./x.txt"),
+            L"\\\\?\\C:\\" + std::wstring(300, L'd') + L"\\x.txt");
+  EXPECT_EQ(wide::LongPath("\\\\server\\share\\" + deep),
+            L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'd'));
+  // Short paths, devices and long forms stay as they are.
+  EXPECT_EQ(wide::LongPath("a.txt"), L"a.txt");
+  EXPECT_EQ(wide::LongPath("C:\\caf\xC3\xA9.txt"), L"C:\\caf\u00E9.txt");
+  EXPECT_EQ(wide::LongPath("NUL"), L"NUL");
+  EXPECT_EQ(wide::LongPath("\\\\?\\C:\\" + deep), L"\\\\?\\C:\\" + std::wstring(300, L'd'));
+  // A short relative path in a deep current folder is long as a whole.
+  const fs::path kept = fs::current_path();
+  ScratchFolder scratch;
+  const fs::path folder = scratch.MakeFolder(std::string(120, 'a') + "/" + std::string(120, 'b'));
+  fs::current_path(folder);
+  const std::wstring whole = wide::LongPath("x.txt");
+  EXPECT_EQ(whole.rfind(L"\\\\?\\", 0), 0u);
+  EXPECT_EQ(whole.substr(whole.size() - 6), L"\\x.txt");
+  fs::current_path(kept);
 }
 
 using UnpackTest = InScratchFolder;
 
-TEST_F(UnpackTest, AnEntryNamedLikeADeviceIsRefusedAndWritesNothing) {
-  for (const char* entry : {"NUL", "con.txt", "sub/COM1.log"}) {
+TEST_F(UnpackTest, AnEntryNamedLikeADeviceIsWrittenUnderASafeName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"NUL", "NUL_"}, {"con.txt", "con_.txt"}, {"sub/COM1.log", "COM1_.log"}};
+  for (const auto& [entry, output] : cases) {
     WriteFile("p.tvk", PackedBytes({{entry, "abc"}}));
-    const std::string refusal =
-        std::string("The entry '") + entry + "' names no file that can be unpacked";
-    EXPECT_EQ(FailureOf([] { UnpackAll("p.tvk"); }), refusal);
-    EXPECT_EQ(FailureOf([] { UnpackEntry("p.tvk", 1); }), refusal);
+    EXPECT_EQ(FailureOf([] { UnpackAll("p.tvk"); }), std::nullopt);
+    EXPECT_EQ(ReadFile(output), "abc") << entry;
+    fs::remove(output);
+    EXPECT_EQ(FailureOf([] { UnpackEntry("p.tvk", 1); }), std::nullopt);
+    EXPECT_EQ(ReadFile(output), "abc") << entry;
+    fs::remove(output);
     EXPECT_EQ(FilesIn(scratch_.path()), std::vector<std::string>{"p.tvk"}) << entry;
   }
 }

@@ -1,5 +1,7 @@
-// How the Win32 list shows a line of ANSI code page bytes: every character
-// that would act, and every byte that is no character, as escapes.
+// How the Win32 list shows a line of UTF-8 text, the program's own form of
+// names on every code page: every character that would act, and every byte
+// that is no part of UTF-8, as escapes; every other character as it is, in
+// and out of the ANSI code page.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,35 +24,35 @@ void ExpectShown(const std::vector<Shown>& cases) {
   for (const Shown& c : cases) EXPECT_EQ(ShownLine(c.bytes), c.text) << c.label;
 }
 
-// In every code page: ASCII text and folder separators stay, controls do not.
-const std::vector<Shown> kAsciiCases = {
+const std::vector<Shown> kCases = {
     {"path", "C:\\docs\\a.txt", "C:\\docs\\a.txt"},
     {"line break", "two\nlines", "two\\x0Alines"},
     {"ESC", "\x1B[2J", "\\x1B[2J"},
     {"NUL", std::string("a\0b", 3), "a\\x00b"},
     {"DEL", "\x7F", "\\x7F"},
+    {"letters of 1252", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+    {"letters of no ANSI code page here", "\xE6\x97\xA5\xE6\x9C\xAC \xCE\xA9",
+     "\xE6\x97\xA5\xE6\x9C\xAC \xCE\xA9"},
+    // Shift-JIS "表" in UTF-8; its 0x5C in Shift-JIS is no concern of UTF-8.
+    {"no separator inside a character", "\xE8\xA1\xA8\\x", "\xE8\xA1\xA8\\x"},
+    {"C1 control", "x\xC2\x81", "x\\xC2\\x81"},
+    {"bidi override",
+     "a\xE2\x80\xAE"
+     "b",
+     "a\\xE2\\x80\\xAE"
+     "b"},
+    {"no UTF-8", "caf\xE9", "caf\\xE9"},
 };
 
 TEST(ShownLineTest, SingleByteCodePage) {
   if (::GetACP() != 1252) GTEST_SKIP() << "code page " << ::GetACP();
-  ExpectShown(kAsciiCases);
-  ExpectShown({
-      {"letters", "caf\xE9 \x80 \xFF", "caf\xE9 \x80 \xFF"},
-      // Bytes that code page 1252 leaves undefined stand for C1 controls.
-      {"undefined", "\x81\x8D\x8F\x90\x9D", "\\x81\\x8D\\x8F\\x90\\x9D"},
-  });
+  ExpectShown(kCases);
 }
 
 TEST(DoubleByteShownLineTest, DoubleByteCodePage) {
   // Runs in code page 932 with LC_ALL=ja_JP.UTF-8 under Wine.
   if (::GetACP() != 932) GTEST_SKIP() << "code page " << ::GetACP();
-  ExpectShown(kAsciiCases);
-  ExpectShown({
-      // Shift-JIS "表": its second byte 0x5C belongs to it.
-      {"double-byte", "\x95\x5C.txt", "\x95\x5C.txt"},
-      {"cut at the end", "a\x95", "a\\x95"},
-      {"single-byte katakana", "\xB1", "\xB1"},
-  });
+  ExpectShown(kCases);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/partial_file.h"
+#include "engine/stored_names.h"
 #include "ui/job.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/progress_window.h"
@@ -102,16 +105,31 @@ HFONT WindowFont() {
                        DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
 }
 
+// The message that lists the entries written under another name than their
+// own, in one line, as the message dialog shows every text.
+std::string RenamedMessage(const std::vector<std::string>& renamed) {
+  std::string text = "Unpacked under other names: ";
+  for (std::size_t i = 0; i < renamed.size(); ++i) text += (i == 0 ? "" : "; ") + renamed[i];
+  return text;
+}
+
 }  // namespace
 
 int RunBatchCommand(const StartOptions& options) {
   const HFONT font = WindowFont();
   bool succeeded = false;
+  std::mutex renamed_lock;
+  std::vector<std::string> renamed;
   RunShowingFailures([&] {
     MessageOnlyGui gui;
-    Job job(gui, [&options](Job& self) {
+    Job job(gui, [&](Job& self) {
       if (options.command == StartCommand::kExtractHere) {
-        ExtractHere(options.files, self.monitor());
+        JobMonitor monitor = self.monitor();
+        monitor.renamed = [&](const std::string& entry, const std::string& output) {
+          const std::lock_guard<std::mutex> held(renamed_lock);
+          renamed.push_back(stored_names::Decoded(entry) + " as " + output);
+        };
+        ExtractHere(options.files, monitor);
       } else {
         PackHere(options.files, self.monitor());
       }
@@ -129,6 +147,9 @@ int RunBatchCommand(const StartOptions& options) {
       return;
     }
     succeeded = !cancelled;
+    // A list of what was renamed, even when a later failure stopped the
+    // work: those files are there.
+    if (!renamed.empty()) ShowMessageDialog(nullptr, RenamedMessage(renamed));
   });
   if (font) ::DeleteObject(font);
   return succeeded ? 0 : 1;

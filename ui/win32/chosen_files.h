@@ -14,27 +14,30 @@ namespace tarvok::ui::win32 {
 
 // The full paths in the dialog's order; `size` is the buffer's length,
 // `file_offset` the dialog's nFileOffset.
-inline std::vector<std::string> ChosenFiles(const char* buffer, std::size_t size,
-                                            std::size_t file_offset) {
-  const bool list = file_offset > 0 && file_offset <= size && buffer[file_offset - 1] == '\0';
+// For the wide dialog's buffer as for the ANSI one.
+template <typename Char>
+std::vector<std::basic_string<Char>> ChosenFiles(const Char* buffer, std::size_t size,
+                                                 std::size_t file_offset) {
+  using String = std::basic_string<Char>;
+  const bool list = file_offset > 0 && file_offset <= size && buffer[file_offset - 1] == Char(0);
   if (!list) {
     std::size_t end = 0;
-    while (end < size && buffer[end] != '\0') ++end;
+    while (end < size && buffer[end] != Char(0)) ++end;
     if (end == 0) return {};
-    return {std::string(buffer, end)};
+    return {String(buffer, end)};
   }
-  std::vector<std::string> parts;
+  std::vector<String> parts;
   std::size_t at = 0;
-  while (at < size && buffer[at] != '\0') {
+  while (at < size && buffer[at] != Char(0)) {
     std::size_t end = at;
-    while (end < size && buffer[end] != '\0') ++end;
+    while (end < size && buffer[end] != Char(0)) ++end;
     parts.emplace_back(buffer + at, end - at);
     at = end + 1;
   }
   if (parts.size() <= 1) return parts;
-  std::string folder = parts.front();
-  if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
-  std::vector<std::string> paths;
+  String folder = parts.front();
+  if (folder.back() != Char('\\') && folder.back() != Char('/')) folder += Char('\\');
+  std::vector<String> paths;
   for (std::size_t i = 1; i < parts.size(); ++i) paths.push_back(folder + parts[i]);
   return paths;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/wide_text_windows.h"
 #include "ui/failure_message.h"
 #include "ui/win32/chosen_files.h"
 #include "ui/win32/shown_line.h"
@@ -18,16 +19,17 @@ namespace tarvok::ui::win32 {
 namespace {
 
 constexpr char kMessageClass[] = "TarvokMessageDialog";
-constexpr char kOpenFilter[] = "Tarvok packed file\0*.tvk\0Others\0*.*\0";
-constexpr char kSaveFilter[] = "Tarvok packed file\0*.tvk\0";
+constexpr wchar_t kOpenFilter[] = L"Tarvok packed file\0*.tvk\0Others\0*.*\0";
+constexpr wchar_t kSaveFilter[] = L"Tarvok packed file\0*.tvk\0";
 
 // The folder part of a full path, without its last separator.
 std::string FolderOf(const std::string& path) {
-  char full[MAX_PATH * 2];
-  char* name = nullptr;
-  const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, &name);
-  if (length == 0 || length >= sizeof full || name == nullptr) return {};
-  return std::string(full, static_cast<std::size_t>(name - full));
+  std::wstring full(32768, L'\0');
+  wchar_t* name = nullptr;
+  const DWORD length = ::GetFullPathNameW(wide::Wide(path).c_str(), static_cast<DWORD>(full.size()),
+                                          full.data(), &name);
+  if (length == 0 || length >= full.size() || name == nullptr) return {};
+  return wide::Narrow(full.substr(0, static_cast<std::size_t>(name - full.data())));
 }
 
 struct MessageDialogState {
@@ -78,9 +80,10 @@ HFONT MessageFont() {
 
 bool FileDialog::Run(HWND owner, std::vector<std::string>& paths) {
   // Room for a folder and many names when several files are chosen.
-  std::vector<char> file(256 * 1024, '\0');
-  std::copy_n(last_path_.begin(), std::min(last_path_.size(), file.size() - 1), file.begin());
-  OPENFILENAMEA dialog{};
+  std::vector<wchar_t> file(256 * 1024, L'\0');
+  const std::wstring last = wide::Wide(last_path_);
+  std::copy_n(last.begin(), std::min(last.size(), file.size() - 1), file.begin());
+  OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = owner;
   dialog.lpstrFile = file.data();
@@ -93,14 +96,16 @@ bool FileDialog::Run(HWND owner, std::vector<std::string>& paths) {
                    OFN_FILEMUSTEXIST | OFN_ENABLESIZING;
   } else {
     dialog.lpstrFilter = kSaveFilter;
-    dialog.lpstrDefExt = "tvk";
+    dialog.lpstrDefExt = L"tvk";
     // Asks before it names an existing file, which Create would replace.
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT;
   }
   const BOOL accepted =
-      kind_ == Kind::kOpen ? ::GetOpenFileNameA(&dialog) : ::GetSaveFileNameA(&dialog);
+      kind_ == Kind::kOpen ? ::GetOpenFileNameW(&dialog) : ::GetSaveFileNameW(&dialog);
   if (!accepted) return false;
-  paths = ChosenFiles(file.data(), file.size(), dialog.nFileOffset);
+  paths.clear();
+  for (const std::wstring& chosen : ChosenFiles(file.data(), file.size(), dialog.nFileOffset))
+    paths.push_back(wide::Narrow(chosen));
   if (paths.empty()) return false;
   if (kind_ == Kind::kSave) paths.resize(1);
   // As if each had been chosen in turn: the last is remembered.
@@ -109,7 +114,7 @@ bool FileDialog::Run(HWND owner, std::vector<std::string>& paths) {
   // Newer Windows versions leave the working directory alone after an open
   // dialog whatever its options; it moves here as with the older ones.
   const std::string folder = FolderOf(path);
-  if (!folder.empty() && !::SetCurrentDirectoryA(folder.c_str())) {
+  if (!folder.empty() && !::SetCurrentDirectoryW(wide::LongPath(folder).c_str())) {
     // It stays where it was. The window keeps a working folder of its own
     // and never reads this one back, so nothing it does changes.
   }
@@ -177,11 +182,9 @@ std::optional<std::string> RunFolderDialog(HWND owner, const std::string& start_
   dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
                      FOS_NOCHANGEDIR);
   if (!start_folder.empty()) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, start_folder.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, start_folder.c_str(), -1, wide.data(), length);
     IShellItem* start = nullptr;
-    if (SUCCEEDED(::SHCreateItemFromParsingName(wide.c_str(), nullptr, IID_PPV_ARGS(&start)))) {
+    if (SUCCEEDED(::SHCreateItemFromParsingName(wide::Wide(start_folder).c_str(), nullptr,
+                                                IID_PPV_ARGS(&start)))) {
       dialog->SetFolder(start);
       start->Release();
     }
@@ -194,22 +197,14 @@ std::optional<std::string> RunFolderDialog(HWND owner, const std::string& start_
   const Released chosen_kept{chosen};
   wchar_t* name = nullptr;
   if (FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &name))) return std::nullopt;
-  BOOL lossy = FALSE;
-  const int length =
-      ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, nullptr, 0, nullptr, &lossy);
-  std::string folder(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, folder.data(), length, nullptr,
-                        nullptr);
+  const std::string folder = wide::Narrow(name);
   ::CoTaskMemFree(name);
-  folder.resize(std::char_traits<char>::length(folder.c_str()));
-  if (lossy || folder.empty())
-    throw EInOutError("I/O error " + std::to_string(ERROR_NO_UNICODE_TRANSLATION),
-                      ERROR_NO_UNICODE_TRANSLATION, folder);
+  if (folder.empty()) return std::nullopt;
   return folder;
 }
 
 void ShowMessageDialog(HWND owner, const std::string& message) {
-  const std::string text = ShownLine(message);
+  const std::wstring text = wide::Wide(ShownLine(message));
   RegisterMessageClass();
   const HFONT font = MessageFont();
   const HDC screen = ::GetDC(nullptr);
@@ -218,7 +213,7 @@ void ShowMessageDialog(HWND owner, const std::string& message) {
   // The text's size, wrapped at half the screen's width.
   RECT text_box{0, 0, ::GetSystemMetrics(SM_CXSCREEN) / 2, 0};
   const HGDIOBJ old_font = ::SelectObject(screen, font);
-  ::DrawTextA(screen, text.c_str(), static_cast<int>(text.size()), &text_box,
+  ::DrawTextW(screen, text.c_str(), static_cast<int>(text.size()), &text_box,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
   ::SelectObject(screen, old_font);
   ::ReleaseDC(nullptr, screen);
@@ -242,8 +237,8 @@ void ShowMessageDialog(HWND owner, const std::string& message) {
       ::CreateWindowExA(ex_style, kMessageClass, kApplicationTitle, style, left, top, width, height,
                         owner, nullptr, ::GetModuleHandleA(nullptr), nullptr);
   ::SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-  const HWND label = ::CreateWindowExA(
-      0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin, margin,
+  const HWND label = ::CreateWindowExW(
+      0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin, margin,
       text_width, text_height, dialog, nullptr, ::GetModuleHandleA(nullptr), nullptr);
   const HWND ok = ::CreateWindowExA(
       0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
@@ -261,8 +256,8 @@ void ShowMessageDialog(HWND owner, const std::string& message) {
 
 void ShowErrorBox(const std::string& message) {
   // The whole message, past any NUL byte, with no byte of it acting.
-  const std::string text = ShownLine(ErrorBoxText(message));
-  ::MessageBoxA(::GetActiveWindow(), text.c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
+  const std::wstring text = wide::Wide(ShownLine(ErrorBoxText(message)));
+  ::MessageBoxW(::GetActiveWindow(), text.c_str(), L"Tarvok", MB_OK | MB_ICONERROR);
 }
 
 void RunShowingFailures(const std::function<void()>& handler) {

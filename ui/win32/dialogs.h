@@ -34,8 +34,7 @@ class FileDialog {
 
 // The folder dialog of "Unpack to..." and "Unpack all to...": the system's
 // folder picker, starting in `start_folder`. The chosen folder's full path,
-// or nothing when the user cancels. A folder whose name the system's ANSI
-// code page cannot spell fails as EInOutError.
+// or nothing when the user cancels.
 std::optional<std::string> RunFolderDialog(HWND owner, const std::string& start_folder);
 
 // The message dialog: centred on the screen, captioned with the application

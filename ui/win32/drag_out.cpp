@@ -7,18 +7,23 @@
 
 #include <cstring>
 
+#include "engine/wide_text_windows.h"
+
 namespace tarvok::ui::win32 {
 namespace {
 
-// The files of a drop: a DROPFILES block of ANSI paths, ended by two NULs.
-HGLOBAL DropFilesOf(const std::string& path) {
-  const SIZE_T size = sizeof(DROPFILES) + path.size() + 2;
+// The files of a drop: a DROPFILES block of wide paths, which carry every
+// name, ended by two NULs.
+HGLOBAL DropFilesOf(const std::string& utf8_path) {
+  const std::wstring path = wide::Wide(utf8_path);
+  const SIZE_T size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
   const HGLOBAL block = ::GlobalAlloc(GHND, size);
   if (block == nullptr) return nullptr;
   auto* drop = static_cast<DROPFILES*>(::GlobalLock(block));
   drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = FALSE;
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.data(), path.size());
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.data(),
+              path.size() * sizeof(wchar_t));
   ::GlobalUnlock(block);
   return block;
 }
@@ -61,7 +66,6 @@ class ComObject : public Interface {
 class FileData final : public ComObject<IDataObject> {
  public:
   explicit FileData(std::string path) : path_(std::move(path)) {}
-
 
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (medium == nullptr) return E_POINTER;
@@ -108,9 +112,7 @@ class DragSource final : public ComObject<IDropSource> {
     if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override {
-    return DRAGDROP_S_USEDEFAULTCURSORS;
-  }
+  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
  private:
   ~DragSource() override = default;

@@ -14,6 +14,7 @@
 
 #include "engine/errors.h"
 #include "engine/path_rules.h"
+#include "engine/wide_text_windows.h"
 #include "ui/layout.h"
 #include "ui/placement.h"
 #include "ui/win32/control_ids.h"
@@ -70,9 +71,11 @@ bool NoModifierDown() {
 // The full path of a file, in Windows' own form.
 std::string FullPathOf(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
-  char full[MAX_PATH * 2];
-  const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  if (length > 0 && length < sizeof full) path.assign(full, length);
+  const std::wstring wide = wide::Wide(path);
+  std::wstring full(32768, L'\0');
+  const DWORD length =
+      ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length > 0 && length < full.size()) path = wide::Narrow(full.substr(0, length));
   return path;
 }
 
@@ -87,27 +90,27 @@ bool IsMenuKey(const MSG& message) {
 }
 
 std::string ModulePath() {
-  std::string path(MAX_PATH, '\0');
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
-      return path;
+      return wide::Narrow(path);
     }
     path.resize(path.size() * 2);
   }
 }
 
 std::string CurrentFolder() {
-  std::string folder(MAX_PATH, '\0');
+  std::wstring folder(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data());
+    const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
     if (length == 0) return {};
     if (length < folder.size()) {
       folder.resize(length);
-      return folder;
+      return wide::Narrow(folder);
     }
     folder.resize(length);
   }
@@ -185,10 +188,11 @@ void MainWindow::Show(int show_command) {
 HWND MainWindow::AddControl(const char* kind, const char* caption, DWORD style, int id, int left,
                             int top, int width, int height) {
   const DWORD ex_style = std::string(kind) == "LISTBOX" ? WS_EX_CLIENTEDGE : 0;
-  const HWND control =
-      ::CreateWindowExA(ex_style, kind, caption, WS_CHILD | WS_VISIBLE | style, Scaled(left),
-                        Scaled(top), Scaled(width), Scaled(height), window_,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  // Wide controls, which show every character of a name.
+  const HWND control = ::CreateWindowExW(
+      ex_style, wide::Wide(kind).c_str(), wide::Wide(caption).c_str(),
+      WS_CHILD | WS_VISIBLE | style, Scaled(left), Scaled(top), Scaled(width), Scaled(height),
+      window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   return control;
 }
@@ -352,7 +356,8 @@ void MainWindow::OpenEntry(int row) {
     // starts a program.
     const std::string where = path_rules::FolderPart(path);
     const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteA(window_, nullptr, path.c_str(), nullptr, where.c_str(), SW_SHOWNORMAL));
+        ::ShellExecuteW(window_, nullptr, wide::Wide(path).c_str(), nullptr,
+                        wide::Wide(where).c_str(), SW_SHOWNORMAL));
     if (result <= 32) throw Exception(kNoOpenerMessage);
   });
   // A failed unpacking leaves no copy behind.
@@ -517,18 +522,18 @@ void MainWindow::OnCommand(int id, int code) {
 // folder moves to its folder and it is opened. Folders are passed over.
 void MainWindow::OnDropFiles(HDROP drop) {
   std::vector<std::string> paths;
-  const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
-    std::string path(::DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
-    path.resize(::DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size())));
-    paths.push_back(std::move(path));
+    std::wstring path(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+    path.resize(::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+    paths.push_back(wide::Narrow(path));
   }
   ::DragFinish(drop);
   // One command: a drop that comes while another runs is refused whole.
   Command([&] {
     for (const std::string& path : paths) {
       if (form_.IsClosePending()) return;
-      const DWORD attributes = ::GetFileAttributesA(path.c_str());
+      const DWORD attributes = ::GetFileAttributesW(wide::LongPath(path).c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         continue;
       form_.TakeFolderOf(path);
@@ -563,9 +568,9 @@ std::string MainWindow::Line(int index) const {
 // The list shows the line's text, in which no byte acts as a control
 // character; the line's bytes are kept beside it.
 void MainWindow::AppendLine(const std::string& line) {
-  const std::string shown = ShownLine(line);
+  const std::wstring shown = wide::Wide(ShownLine(line));
   const LRESULT added =
-      ::SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+      ::SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
   if (added != LB_ERR && added != LB_ERRSPACE) lines_.push_back(line);
 }
 
@@ -588,16 +593,16 @@ int MainWindow::SelectedIndex() const {
 // first: a static control draws its new text at once, within the width it
 // has, and a wider size alone repaints only the new strip.
 void MainWindow::SetLabelCaption(const std::string& text) {
-  const std::string caption = ShownLine(text);
+  const std::wstring caption = wide::Wide(ShownLine(text));
   const HDC context = ::GetDC(label_);
   const HGDIOBJ old_font = ::SelectObject(context, font_);
   SIZE size{};
-  ::GetTextExtentPoint32A(context, caption.c_str(), static_cast<int>(caption.size()), &size);
+  ::GetTextExtentPoint32W(context, caption.c_str(), static_cast<int>(caption.size()), &size);
   ::SelectObject(context, old_font);
   ::ReleaseDC(label_, context);
   ::SetWindowPos(label_, nullptr, 0, 0, size.cx, Scaled(layout::Find("Label1")->height),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ::SetWindowTextA(label_, caption.c_str());
+  ::SetWindowTextW(label_, caption.c_str());
   ::InvalidateRect(label_, nullptr, TRUE);
 }
 
@@ -633,7 +638,7 @@ std::string MainWindow::StartFolder() const {
   return start_folder_;
 }
 bool MainWindow::FollowWorkingFolder(const std::string& folder) {
-  return ::SetCurrentDirectoryA(folder.c_str()) != 0;
+  return ::SetCurrentDirectoryW(wide::LongPath(folder).c_str()) != 0;
 }
 
 void MainWindow::RunStep(const std::function<void()>& step) {

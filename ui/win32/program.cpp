@@ -5,12 +5,14 @@
 
 #include <commctrl.h>
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/wide_text_windows.h"
 #include "ui/batch.h"
 #include "ui/win32/batch_run.h"
 #include "ui/win32/entry_copies.h"
@@ -18,10 +20,15 @@
 
 namespace {
 
-// The arguments in the system's ANSI code page, without the program's name.
+// The arguments in UTF-8, without the program's name, from the wide command
+// line: the ANSI one turns every character its code page lacks into "?".
 std::vector<std::string> Arguments() {
   std::vector<std::string> arguments;
-  for (int i = 1; i < __argc; ++i) arguments.emplace_back(__argv[i]);
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(tarvok::wide::Narrow(wide[i]));
+  ::LocalFree(wide);
   return arguments;
 }
 

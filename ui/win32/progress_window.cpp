@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/stored_names.h"
+#include "engine/wide_text_windows.h"
 #include "ui/progress_text.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/replace_question.h"
@@ -59,10 +61,11 @@ class ProgressWindow {
     std::snprintf(bytes, sizeof bytes, "%.1f of %.1f MiB, ", done / 1048576.0, total / 1048576.0);
     // A name comes from a packed file: none of its bytes may act on the text.
     const std::string text =
-        (progress.entry.empty() ? std::string() : ShownLine(progress.entry) + "\n") +
+        (progress.entry.empty() ? std::string()
+                                : ShownLine(stored_names::Decoded(progress.entry)) + "\n") +
         ShownLine(bytes + ShareAndTimeLeft(done, total, std::chrono::milliseconds(elapsed_ms)));
     if (text != shown_) {
-      ::SetWindowTextA(text_, text.c_str());
+      ::SetWindowTextW(text_, wide::Wide(text).c_str());
       shown_ = text;
     }
   }
@@ -112,7 +115,8 @@ class ProgressWindow {
                                 owner_box.top + (owner_box.bottom - owner_box.top - height) / 2,
                                 width, height, owner_, nullptr, instance, nullptr);
     ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    text_ = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+    // Wide, to show every character of a name.
+    text_ = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                               scaled(12), scaled(8), scaled(296), scaled(28), window_, nullptr,
                               instance, nullptr);
     bar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, scaled(12), scaled(40),
