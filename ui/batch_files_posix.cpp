@@ -113,6 +113,23 @@ void FlushFolder(const std::string& folder) {
   if (result != 0) throw io::FileFailure(error, folder);
 }
 
+// Moves every entry of the folder `from` into the new, empty folder `to`,
+// then removes `from`.
+void MoveFolderContents(const std::string& from, const std::string& to) {
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(from.c_str());
+  if (listing == nullptr) throw io::FolderFailure(errno, from);
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(listing);
+  for (const std::string& name : names)
+    if (::rename(Join(from, name).c_str(), Join(to, name).c_str()) != 0)
+      throw io::FolderFailure(errno, Join(to, name));
+  if (::rmdir(from.c_str()) != 0) throw io::FolderFailure(errno, from);
+}
+
 bool MoveUnflushed(const std::string& from, const std::string& to) {
   // The name is claimed in one step, never looked up and then taken: a rename
   // told not to replace; where the file system cannot be told (FUSE), a hard
@@ -130,15 +147,19 @@ bool MoveUnflushed(const std::string& from, const std::string& to) {
   if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) throw io::FolderFailure(errno, to);
   const bool folder = IsFolder(from);
   if (!(folder ? MakeNewFolder(to) : MakeNewFile(to))) return false;
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    const int error = errno;
-    if (folder)
-      ::rmdir(to.c_str());
-    else
-      ::unlink(to.c_str());
-    throw io::FolderFailure(error, to);
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  const int error = errno;
+  // Some file systems (FAT through FUSE) rename no folder over an empty one:
+  // what the folder holds moves into the one that claimed the name instead.
+  if (folder && (error == EPERM || error == EEXIST || error == ENOTEMPTY || error == EISDIR)) {
+    MoveFolderContents(from, to);
+    return true;
   }
-  return true;
+  if (folder)
+    ::rmdir(to.c_str());
+  else
+    ::unlink(to.c_str());
+  throw io::FolderFailure(error, to);
 }
 
 }  // namespace

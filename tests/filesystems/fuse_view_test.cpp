@@ -171,8 +171,14 @@ TEST_F(FuseView, TvkCreateRefusesASourceAsTargetThroughTheView) {
   WriteFile(real_ / "a.txt", "alpha");
   WriteFile(real_ / "b.txt", "bravo");
   fs::current_path(scratch_.path());
-  const ProgramResult run =
+  // An existing file that is no packed file is kept anyway; with --force,
+  // which would replace such a file, the source is still told apart.
+  const ProgramResult kept =
       RunProgram(TVK_PROGRAM, {"create", "view/a.txt", "real/a.txt", "real/b.txt"});
+  EXPECT_EQ(kept.exit_code, 1);
+  EXPECT_EQ(ReadFile(real_ / "a.txt"), "alpha");
+  const ProgramResult run =
+      RunProgram(TVK_PROGRAM, {"create", "--force", "view/a.txt", "real/a.txt", "real/b.txt"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err,
             "tvk: view/a.txt: The packed file cannot be one of the files packed into it: "
