@@ -96,6 +96,10 @@ answer_file_dialog() {
   xdotool type --delay 20 "$1"
   for _ in 1 2 3; do
     xdotool key --clearmodifiers Return
+    # An existing file is asked about before the dialog takes it: Yes.
+    if [ "${2:-}" = replace ] && wait_for app_count_is 3; then
+      xdotool key --clearmodifiers alt+y
+    fi
     if wait_for app_count_is 1; then return 0; fi
   done
   fail "the file dialog did not take $1"
@@ -107,7 +111,7 @@ for name in one two three; do
 done
 xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers ctrl+s
-answer_file_dialog "$work/out/target.tvk"
+answer_file_dialog "$work/out/target.tvk" replace
 # The progress dialog comes up after half a second.
 wait_for app_count_is 2 || fail "no progress dialog came up"
 kill -0 "$app_pid" || fail "the program ended before the close"
