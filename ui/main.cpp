@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/path_rules.h"
+#include "ui/layout.h"
 
 namespace tarvok::ui {
 namespace {
@@ -312,6 +313,13 @@ bool Tfrm_main::RunCommand(const std::function<void()>& command) {
   } done{command_running_};
   command();
   return true;
+}
+
+std::string WindowCaption(const std::string& packed_file_path) {
+  const std::string title = layout::kCaption;
+  if (packed_file_path.empty()) return title;
+  // An em dash, in UTF-8.
+  return path_rules::FinalComponent(packed_file_path) + " \xE2\x80\x94 " + title;
 }
 
 bool Tfrm_main::AskToClose() {
