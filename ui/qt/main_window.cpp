@@ -26,6 +26,7 @@
 
 #include "ui/layout.h"
 #include "ui/qt/drag_copies.h"
+#include "ui/qt/drag_selection.h"
 #include "ui/qt/failure_box.h"
 #include "ui/qt/process.h"
 #include "ui/qt/progress_dialog.h"
@@ -469,6 +470,7 @@ void MainWindow::DragLine(int row) {
     // Qt deletes the drag once it has ended.
     auto* drag = new QDrag(list_);
     drag->setMimeData(data);
+    ClaimDragSelection();
     drag->exec(Qt::CopyAction, Qt::CopyAction);
   });
   // A failed unpacking leaves nothing that a drag could carry.
