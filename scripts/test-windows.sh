@@ -91,6 +91,13 @@ head -c 300000 /dev/urandom >"$scratch/cli/src dir/data.bin"
   expect_equal "exit code of a failure" 1 "$code"
   expect_equal "message of a failure" $'tvk: missing.tvk: File not found.\r' "$message"
   expect_equal "version" $'tvk (Tarvok) 1.0.0.0, file version 0.1.1.10\r' "$(tvk --version)"
+  # The window program prints them too, and exits 0, with no window.
+  code=0
+  version=$(wine "$bin/tarvok.exe" --version) || code=$?
+  expect_equal "tarvok.exe --version" 'tarvok (Tarvok) 1.0.0.0, file version 0.1.1.10 0' \
+    "$version $code"
+  expect_equal "tarvok.exe --help" 'usage: tarvok [FILE]' \
+    "$(wine "$bin/tarvok.exe" --help | head -n1 | cut -c1-20)"
 )
 
 echo "== the window under Xvfb"

@@ -10,6 +10,7 @@
 
 #include "engine/path_rules.h"
 #include "engine/stored_names.h"
+#include "ui/layout.h"
 
 namespace tarvok::ui {
 namespace {
@@ -39,8 +40,7 @@ class RenamedEntries {
     const std::lock_guard<std::mutex> held(lock_);
     std::string text = "File extracted!";
     for (std::size_t i = 0; i < lines_.size(); ++i)
-      text +=
-          (i == 0 ? " Unpacked under other names: " : "; ") + lines_[i];
+      text += (i == 0 ? " Unpacked under other names: " : "; ") + lines_[i];
     return text;
   }
 
@@ -416,6 +416,13 @@ bool Tfrm_main::RunCommand(const std::function<void()>& command) {
   } done{command_running_};
   command();
   return true;
+}
+
+std::string WindowCaption(const std::string& packed_file_path) {
+  const std::string title = layout::kCaption;
+  if (packed_file_path.empty()) return title;
+  // An em dash, in UTF-8.
+  return path_rules::FinalComponent(packed_file_path) + " \xE2\x80\x94 " + title;
 }
 
 bool Tfrm_main::AskToClose() {

@@ -106,6 +106,11 @@ inline constexpr const char* kFolderDropMessage =
 // its letters (".TVK", ".Tvk").
 bool IsPackedFilePath(const std::string& path);
 
+// The window's caption: the shown packed file's name (the last part of its
+// path) before the application title, "photos.tvk — Tarvok", and the title
+// alone while no packed file is shown (an empty path).
+std::string WindowCaption(const std::string& packed_file_path);
+
 class Tfrm_main {
  public:
   Tfrm_main(WindowPort& window, RegistryOpener open_registry);

@@ -133,7 +133,7 @@ rm -r "files (2)" "files (2).tvk"
 # Tarvok started by the desktop works beside the packed file.
 cwd_of_tarvok() {
   local window pid
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tarvok$' | head -1)
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name 'Tarvok$' | head -1)
   [[ -n $window ]] || { echo "no Tarvok window"; return; }
   pid=$(xdotool getwindowpid "$window")
   readlink "/proc/$pid/cwd"

@@ -99,5 +99,20 @@ TEST_F(FakeWindowTest, StartupListsABareNameFromTheWorkingDirectory) {
   ExpectState("other.tvk", kOtherNames, "Count: 2", 2);
 }
 
+// The window's caption: the shown packed file's name before the title, the
+// folders left out; the title alone while none is shown.
+TEST(WindowCaptionTest, NamesTheShownPackedFileBeforeTheTitle) {
+  const std::string dash = " \xE2\x80\x94 ";
+  const struct {
+    std::string path, caption;
+  } cases[] = {
+      {"", "Tarvok"},
+      {"photos.tvk", "photos.tvk" + dash + "Tarvok"},
+      {"/home/me/trips/PHOTOS.TVK", "PHOTOS.TVK" + dash + "Tarvok"},
+      {"sub/dir.tvk/inner.tvk", "inner.tvk" + dash + "Tarvok"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WindowCaption(c.path), c.caption) << c.path;
+}
+
 }  // namespace
 }  // namespace tarvok::ui::testing

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -161,6 +162,13 @@ class QtDialogs final : public Dialogs {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), BreakableText(text), QMessageBox::Ok,
                     owner);
     box.setTextFormat(Qt::PlainText);
+    // Never narrower than the caption needs in the title bar, which the
+    // window manager would shorten otherwise ("Ta… k").
+    // A row of its own under the box's grid holds it that wide.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+      grid->addItem(new QSpacerItem(CaptionRoom(box, ApplicationTitle()), 0, QSizePolicy::Minimum,
+                                    QSizePolicy::Fixed),
+                    grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
   }
 };

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +26,7 @@
 
 #include "ui/layout.h"
 #include "ui/qt/drag_copies.h"
+#include "ui/qt/drag_selection.h"
 #include "ui/qt/failure_box.h"
 #include "ui/qt/process.h"
 #include "ui/qt/progress_dialog.h"
@@ -116,6 +119,9 @@ class LineDelegate final : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(layout::kLineHeight);
+    // No wider than the list, which then gives every line its own width, so
+    // that a long line is shortened to fit rather than cut at the edge.
+    size.setWidth(1);
     return size;
   }
   // The current line shows its focus mark whenever the list has the focus,
@@ -125,6 +131,24 @@ class LineDelegate final : public QStyledItemDelegate {
     QStyleOptionViewItem shown(option);
     if (shown.state & QStyle::State_HasFocus) shown.state |= QStyle::State_KeyboardFocusChange;
     QStyledItemDelegate::paint(painter, shown, index);
+  }
+  // A line cut short shows its whole text as a tooltip; a line shown whole
+  // has none, as the list itself has none.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip || view == nullptr)
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem line(option);
+    initStyleOption(&line, index);
+    const QStyle* style = view->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &line, view).width();
+    if (line.fontMetrics.horizontalAdvance(line.text) <= room - 2 * margin) {
+      QToolTip::hideText();
+      return true;
+    }
+    QToolTip::showText(event->globalPos(), line.text, view->viewport(), line.rect);
+    return true;
   }
 };
 
@@ -151,8 +175,8 @@ std::string BytesOf(const QString& path) {
 MainWindow::MainWindow(ProcessInfo process, RegistryOpener open_registry,
                        std::unique_ptr<Dialogs> dialogs)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
       process_(std::move(process)),
       dialogs_(dialogs ? std::move(dialogs) : MakeQtDialogs()),
       form_(*this, std::move(open_registry)) {
@@ -199,7 +223,10 @@ void MainWindow::BuildControls() {
         list_->setDragDropMode(QAbstractItemView::DragOnly);
         list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        list_->setTextElideMode(Qt::ElideNone);
+        // A long line shows its start and its end, the name's own part and
+        // its extension; resting the pointer on it shows it whole
+        // (LineDelegate).
+        list_->setTextElideMode(Qt::ElideMiddle);
         list_->setWordWrap(false);
         list_->setUniformItemSizes(true);
         list_->setItemDelegate(new LineDelegate(list_));
@@ -270,6 +297,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::Run(const std::function<void()>& handler) {
   form_.RunCommand([&] { RunCommand(*dialogs_, DialogOwner(), handler); });
+  // Only a command shows or leaves a packed file.
+  setWindowTitle(ShownText(WindowCaption(form_.PackedFilePath())));
   if (form_.IsClosePending() && !form_.IsBusy()) close();
 }
 
@@ -289,7 +318,8 @@ void MainWindow::AppendLine(const std::string& line) {
   const QByteArray bytes(line.data(), static_cast<qsizetype>(line.size()));
   // Shown so that no byte of it acts as a control character: a name from a
   // packed file may hold any.
-  auto* item = new QListWidgetItem(ShownText(line));
+  const QString shown = ShownText(line);
+  auto* item = new QListWidgetItem(shown);
   item->setData(kLineBytesRole, bytes);
   list_->addItem(item);
   // The first line is the current one, unselected, as in a standard list box.
@@ -450,6 +480,7 @@ void MainWindow::DragLine(int row) {
     // Qt deletes the drag once it has ended.
     auto* drag = new QDrag(list_);
     drag->setMimeData(data);
+    ClaimDragSelection();
     drag->exec(Qt::CopyAction, Qt::CopyAction);
   });
   // A failed unpacking leaves nothing that a drag could carry.

@@ -1,12 +1,14 @@
 #include "ui/qt/progress_dialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -74,6 +76,12 @@ ProgressDialog::ProgressDialog(QWidget* owner)
   cancel->setObjectName("CancelButton");
   connect(cancel, &QPushButton::clicked, this, &ProgressDialog::reject);
 
+  // The main window's Ctrl+Q, which would not reach it while the dialog has
+  // the focus.
+  auto* quit = new QShortcut(QKeySequence("Ctrl+Q"), this);
+  quit->setAutoRepeat(false);
+  connect(quit, &QShortcut::activated, this, &ProgressDialog::CloseOwner);
+
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(cancel);
@@ -104,6 +112,21 @@ void ProgressDialog::reject() {
   // The dialog stays until the work has stopped; the runner closes it.
   cancel_requested_ = true;
   emit cancelRequested();
+}
+
+void ProgressDialog::closeEvent(QCloseEvent* event) {
+  // The dialog stays until the work has stopped, whoever asks.
+  event->ignore();
+  CloseOwner();
+}
+
+void ProgressDialog::CloseOwner() {
+  QWidget* owner = parentWidget();
+  if (owner == nullptr) {
+    reject();
+    return;
+  }
+  owner->window()->close();
 }
 
 void WaitWithProgress(QWidget* owner, std::chrono::milliseconds delay, Job& job) {

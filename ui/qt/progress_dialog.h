@@ -43,7 +43,7 @@ class ProgressDialog final : public QDialog {
   // `elapsed` since the job began, the time left.
   void ShowProgress(const std::string& entry, std::uint64_t done, std::uint64_t total,
                     std::chrono::milliseconds elapsed = std::chrono::milliseconds(0));
-  // Cancel, Esc or the close box was used.
+  // Cancel or Esc was used, or the dialog was closed with no owner.
   bool cancel_requested() const { return cancel_requested_; }
 
  signals:
@@ -51,8 +51,12 @@ class ProgressDialog final : public QDialog {
 
  protected:
   void reject() override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  // A close of the dialog is a close of the window it belongs to.
+  void CloseOwner();
+
   QLabel* entry_label_;
   QLabel* bytes_label_;
   QLabel* share_label_;
@@ -62,9 +66,12 @@ class ProgressDialog final : public QDialog {
 
 // Serves events until the job has stopped. Once it has run for `delay`, a
 // ProgressDialog over `owner` shows its progress (not while the job awaits a
-// reply: then once that has come); its Cancel cancels the job.
+// reply: then once that has come); its Cancel and Esc cancel the job.
+// Closing the dialog (its close box, Alt+F4) or Ctrl+Q in it closes the
+// owner's window, as the same keys there do: the job is cancelled and the
+// window closes once it has stopped. With no owner they cancel the job.
 // While the dialog is up, the owner's window takes no mouse or key input;
-// a close request still reaches it.
+// a close request and its shortcuts still reach it.
 void WaitWithProgress(QWidget* owner, std::chrono::milliseconds delay, Job& job);
 
 }  // namespace tarvok::ui

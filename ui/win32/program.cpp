@@ -32,6 +32,28 @@ std::vector<std::string> Arguments() {
   return arguments;
 }
 
+// Writes --help's or --version's text where a Windows user looks for it:
+// standard output when it was handed over (a pipe, a file), else the
+// console of the program that started this one, else a message box.
+int ShowText(const std::string& text) {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  bool own_console = false;
+  if ((out == nullptr || out == INVALID_HANDLE_VALUE) && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+    out = ::CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+    own_console = out != INVALID_HANDLE_VALUE;
+  }
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+    ::MessageBoxA(nullptr, text.c_str(), "Tarvok", MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
+  DWORD written = 0;
+  const BOOL wrote =
+      ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  if (own_console) ::CloseHandle(out);
+  return wrote && written == text.size() ? 0 : 1;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
@@ -44,6 +66,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   ::InitCommonControlsEx(&controls);
 
   tarvok::ui::StartOptions options = tarvok::ui::ParseStartOptions(Arguments());
+  if (options.help) return ShowText(tarvok::ui::kStartUsage);
+  if (options.version)
+    return ShowText(std::string("tarvok (Tarvok) ") + TARVOK_PRODUCT_VERSION + ", file version " +
+                    TARVOK_FILE_VERSION + "\n");
   // What batch commands of earlier runs that were ended left.
   tarvok::ui::KeepStagingRecordsIn(tarvok::ui::win32::TarvokTempFolder());
   if (options.command != tarvok::ui::StartCommand::kWindow) {

@@ -485,5 +485,21 @@ TEST_F(DialogsTest, MessageDialogIsAtLeastAsWideAsItsCaption) {
   EXPECT_GE(width, needed);
 }
 
+// The error box too: its title bar shows the caption whole, however short
+// the failure's text.
+TEST_F(DialogsTest, ErrorBoxIsAtLeastAsWideAsItsCaption) {
+  int width = 0, needed = 0;
+  const auto watch = AnswerModal<QMessageBox>([&](QMessageBox* box) {
+    QFont title_font = box->font();
+    title_font.setBold(true);
+    needed = QFontMetrics(title_font).horizontalAdvance(box->windowTitle()) +
+             3 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+    width = box->width();
+    box->accept();
+  });
+  dialogs_->ShowError(nullptr, "!");
+  EXPECT_GE(width, needed);
+}
+
 }  // namespace
 }  // namespace tarvok::ui::testing

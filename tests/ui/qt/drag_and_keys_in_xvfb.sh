@@ -42,7 +42,7 @@ start_tarvok() {
     >"$work/tarvok.log" 2>&1 &
   app_pid=$!
 }
-windows() { visible '^Tarvok$'; }
+windows() { visible 'Tarvok$'; }
 count_is() { [ "$(windows | wc -l)" -eq "$1" ]; }
 # The program's windows, whatever their titles.
 app_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true; }

@@ -129,6 +129,87 @@ TEST_F(JobWindowTest, WithTheProgressDialogUpAClosesTheWindowAndCancelsTheJob) {
   EXPECT_TRUE(window.findChildren<ProgressDialog*>().isEmpty());
 }
 
+// Every way of closing, used while the progress dialog is up, whichever of
+// the two windows it goes to: the job is cancelled and the main window
+// closes once it has stopped. Esc and Cancel alone keep the window.
+TEST_F(JobWindowTest, EveryCloseDuringAJobCancelsItAndClosesTheWindow) {
+  const struct {
+    const char* what;
+    std::function<void(MainWindow&, ProgressDialog&)> close;
+  } cases[] = {
+      {"the dialog's close box or Alt+F4",
+       [](MainWindow&, ProgressDialog& dialog) { dialog.close(); }},
+      {"Ctrl+Q in the dialog",
+       [](MainWindow&, ProgressDialog& dialog) {
+         QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+       }},
+      {"Ctrl+Q in the main window",
+       [](MainWindow& window, ProgressDialog&) {
+         QTest::keyClick(window.findChild<QWidget*>("ListBox1"), Qt::Key_Q, Qt::ControlModifier);
+       }},
+      {"the main window's close box or Alt+F4",
+       [](MainWindow& window, ProgressDialog&) { window.close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path big = MakeBig();
+    const fs::path target = root_ / "out/target.tvk";
+    WriteFile(target, "the packed file as it was");
+    MainWindow& window = MakeWindow();
+    window.SetProgressDelay(std::chrono::milliseconds(0));
+    script_->file_answers = {Q(big), Q(target)};
+    Click("bt_open");
+
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      ProgressDialog* dialog = ShownProgressDialog();
+      if (dialog == nullptr) return;
+      watch.stop();
+      seen = true;
+      c.close(window, *dialog);
+    });
+    watch.start(0);
+    Click("bt_create");
+
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(script_->messages.empty());
+    EXPECT_TRUE(script_->errors.empty());
+    EXPECT_EQ(FolderContents(root_ / "out"),
+              (Contents{{"target.tvk", "the packed file as it was"}}));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.form().IsBusy());
+    EXPECT_TRUE(window.findChildren<ProgressDialog*>().isEmpty());
+    window_.reset();
+  }
+}
+
+// Esc in the progress dialog cancels the job only: the window stays.
+TEST_F(JobWindowTest, EscInTheProgressDialogCancelsTheJobAndKeepsTheWindow) {
+  const fs::path big = MakeBig();
+  const fs::path target = root_ / "out/target.tvk";
+  WriteFile(target, "the packed file as it was");
+  MainWindow& window = MakeWindow();
+  window.SetProgressDelay(std::chrono::milliseconds(0));
+  script_->file_answers = {Q(big), Q(target)};
+  Click("bt_open");
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    ProgressDialog* dialog = ShownProgressDialog();
+    if (dialog == nullptr) return;
+    watch.stop();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  watch.start(0);
+  Click("bt_create");
+
+  EXPECT_FALSE(watch.isActive());
+  EXPECT_EQ(FolderContents(root_ / "out"), (Contents{{"target.tvk", "the packed file as it was"}}));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(window.form().IsBusy());
+  EXPECT_EQ(Lines(), std::vector<std::string>{big.string()});
+}
+
 // With no job the close box closes at once.
 TEST_F(JobWindowTest, WithoutACommandTheWindowClosesAtOnce) {
   MainWindow& window = MakeWindow();

@@ -77,6 +77,73 @@ TEST_F(LayoutTest, HintShowsOverAButtonAndNotOverTheList) {
   EXPECT_EQ(QToolTip::text(), "Unpack all files from *.tvk.");
 }
 
+// A line too long for the list shows the end of its name, with an ellipsis
+// in the middle, and its whole text when the pointer rests on it; a line
+// that fits shows no tooltip.
+TEST_F(LayoutTest, ALongLineShowsItsEndAndItsWholeTextAsATooltip) {
+  MainWindow& window = MakeWindow();
+  const std::string long_name = "/home/me/" + std::string(120, 'a') + "/holiday photo 2026.jpg";
+  window.AppendLine("short.txt");
+  window.AppendLine(long_name);
+  QListWidget* list = List();
+  QApplication::processEvents();
+  const auto tooltip_over = [&](int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_TRUE(tooltip_over(0).isEmpty());
+  EXPECT_EQ(tooltip_over(1), QString::fromStdString(long_name));
+
+  // Each line is as wide as the list, so that the list shortens a long one
+  // to fit, in its middle, instead of cutting it at the right edge.
+  const QRect viewport = list->viewport()->rect();
+  EXPECT_EQ(list->visualItemRect(list->item(1)).width(), viewport.width());
+  EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+}
+
+TEST_F(LayoutTest, TheTitleNamesTheShownPackedFile) {
+  fs::create_directories(root_ / "src");
+  WriteFile(root_ / "src/a.txt", "alpha\n");
+  const fs::path photos = MakePacked(root_ / "src/photos.tvk", {root_ / "src/a.txt"});
+  const fs::path trip = MakePacked(root_ / "src/TRIP.TVK", {root_ / "src/a.txt"});
+  const QString dash = QString(" ") + QChar(0x2014) + " ";
+
+  MainWindow& window = MakeWindow({photos.string()});
+  EXPECT_EQ(window.windowTitle(), "photos.tvk" + dash + "Tarvok");
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    QString title;
+  } steps[] = {
+      {"Open of another packed file",
+       [&] {
+         script_->file_answers = {Q(trip)};
+         Click("bt_open");
+       },
+       "TRIP.TVK" + dash + "Tarvok"},
+      {"Open of an ordinary file",
+       [&] {
+         script_->file_answers = {Q(root_ / "src/a.txt")};
+         Click("bt_open");
+       },
+       "Tarvok"},
+      {"Open of a packed file again",
+       [&] {
+         script_->file_answers = {Q(photos)};
+         Click("bt_open");
+       },
+       "photos.tvk" + dash + "Tarvok"},
+      {"Clear", [&] { Click("Button2"); }, "Tarvok"},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(window.windowTitle(), step.title) << step.what;
+  }
+  EXPECT_TRUE(script_->errors.empty());
+}
+
 TEST_F(LayoutTest, TabMovesTheFocusInTheDesignedOrder) {
   MainWindow& window = MakeWindow();
   window.activateWindow();
@@ -106,7 +173,8 @@ TEST_F(LayoutTest, WindowIsFixedAt469By300AtItsPlace) {
   EXPECT_EQ(window.maximumSize(), kClientSize);
   const Qt::WindowFlags flags = window.windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
-  EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  // A fixed frame offers no maximize button, which could only do nothing.
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
   EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
@@ -204,7 +272,6 @@ TEST_F(LayoutTest, ListTakesOneUnsortedSelectionOf13PixelLinesScrollingOnlyVerti
   QListWidget* list = List();
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
   EXPECT_FALSE(list->isSortingEnabled());
-  EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
   for (const char* line : {"zulu", "alpha", "mike", "alpha"}) window.AppendLine(line);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"zulu", "alpha", "mike", "alpha"}));
   for (int row = 0; row < 4; ++row) {

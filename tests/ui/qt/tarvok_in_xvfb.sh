@@ -20,13 +20,16 @@ head -c 300000 /dev/urandom >"$work/src/photo.jpg"
 (cd "$work/run" && exec "$tarvok" "$work/src/trip.tvk") >"$work/tarvok.log" 2>&1 &
 app_pid=$!
 
-windows() { xdotool search --onlyvisible --name '^Tarvok$' 2>/dev/null || true; }
+windows() { xdotool search --onlyvisible --name 'Tarvok$' 2>/dev/null || true; }
 count_is() { [ "$(windows | wc -l)" -eq "$1" ]; }
 wait_for count_is 1 || fail "the window did not come up: $(cat "$work/tarvok.log")"
 main=$(windows)
 geometry=$(xdotool getwindowgeometry "$main")
 grep -q 'Position: 452,355' <<<"$geometry" || fail "window not at 452,355: $geometry"
 grep -q 'Geometry: 469x300' <<<"$geometry" || fail "window not 469x300: $geometry"
+# The title names the packed file shown.
+title=$(xdotool getwindowname "$main")
+[ "$title" = "trip.tvk — Tarvok" ] || fail "title: $title"
 
 # Answers the message dialog that comes up with Enter.
 answer_message() {

@@ -74,6 +74,12 @@ for scale in 1 1.5 2; do
   sleep 0.5
   placed || fail "scale $scale: the frame moved on to $left,$top to $right,$bottom"
   echo "scale $scale: frame $left,$top to $right,$bottom"
+  # The fixed frame asks for no maximize button: the decorations of its
+  # Motif hints (flags, functions, decorations, ...) lack it (0x40).
+  hints=$(xprop -id "$main" _MOTIF_WM_HINTS | sed -n 's/.*= //p')
+  decorations=$(cut -d, -f3 <<<"$hints" | tr -d ' ')
+  [ -n "$decorations" ] && [ $((decorations & 0x40)) -eq 0 ] ||
+    fail "scale $scale: a maximize button is asked for: $hints"
   wmctrl -i -c "$main"
   ended_with_zero
 done
@@ -119,4 +125,28 @@ wmctrl -i -c "$main"
 ended_with_zero
 [ "$(cat "$work/out/target.tvk")" = "the packed file as it was" ] || fail "the old target changed"
 [ "$(ls -A "$work/out")" = "target.tvk" ] || fail "left beside the target: $(ls -A "$work/out")"
+# A long Cut all, its progress dialog focused: Alt+F4 there and Ctrl+Q
+# there each cancel the job and end the program, as the main window's close
+# box does; the entry cut short is not left behind.
+# One entry: the count, the header's length, the header, then its data.
+name='big.bin\2147483647'
+{ printf '\001'; printf "\\$(printf %03o "${#name}")"; printf '%s' "$name"; } >"$work/src/big.tvk"
+truncate -s $((2 + ${#name} + 2147483647)) "$work/src/big.tvk"
+for keys in alt+F4 ctrl+q; do
+  rm -rf "$work/out" && mkdir "$work/out"
+  (cd "$work/out" && exec "$tarvok" "$work/src/big.tvk") >"$work/tarvok.log" 2>&1 &
+  app_pid=$!
+  wait_for app_count_is 1 || fail "$keys: no window: $(cat "$work/tarvok.log")"
+  main=$(app_windows)
+  wait_for framed || fail "$keys: openbox did not frame the window"
+  xdotool windowactivate --sync "$main"
+  xdotool key --clearmodifiers ctrl+e
+  wait_for app_count_is 2 || fail "$keys: no progress dialog came up"
+  dialog=$(app_windows | grep -vx "$main")
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+  xdotool key --clearmodifiers "$keys"
+  ended_with_zero
+  [ -z "$(ls -A "$work/out")" ] || fail "$keys: left behind: $(ls -A "$work/out")"
+  echo "$keys in the progress dialog: cancelled and closed"
+done
 echo "window manager in Xvfb: all checks passed"
