@@ -17,7 +17,6 @@
 #include "engine/packed_file.h"
 #include "engine/verify.h"
 #include "tests/fault/fault_fixture.h"
-#include "tests/support/cannot_run.h"
 
 #ifndef FAN_PRE_ACCESS
 #define FAN_PRE_ACCESS 0x00100000
@@ -148,7 +147,9 @@ TEST_P(IoErrorTest, NamesTheRefusedFile) {
   const std::string watched =
       c.made_new ? fs::path(Path(c.refused)).parent_path().string() : Path(c.refused);
   const std::string reason = refusal.Start(watched, c.allowed, c.made_new);
-  if (!reason.empty()) TARVOK_CANNOT_RUN("cannot refuse a file's content here: " << reason);
+  // A property of the file system (tmpfs has no content events), not a
+  // missing tool: skipped there, also under CI.
+  if (!reason.empty()) GTEST_SKIP() << "cannot refuse a file's content here: " << reason;
   try {
     Run(c.work);
     ADD_FAILURE() << "the work succeeded";
