@@ -15,10 +15,12 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 #ifdef _WIN32
-// Windows drops the trailing dot of a name it is given.
-constexpr const char* kTrailingDotFile = "a.txt";
+// Windows would drop a trailing dot: the name's safe form ends in "_".
+constexpr const char* kTrailingDotFile = "a.txt_";
+constexpr const char* kTrailingDotFree = "a (2).txt_";
 #else
 constexpr const char* kTrailingDotFile = "a.txt.";
+constexpr const char* kTrailingDotFree = "a.txt. (2)";
 #endif
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
@@ -114,9 +116,12 @@ TEST_F(OutputNames, TwoEntriesOfOneRunNeverLandOnOneFile) {
         {"x.tar.gz", "5"},
         {"x.tar (2).gz", "6"},
         {kTrailingDotFile, "7"},
-        {"a.txt. (2)", "8"}},
+        {kTrailingDotFree, "8"}},
        {"notes -> notes (2)", ".profile -> .profile (2)", "x.tar.gz -> x.tar (2).gz",
-        "a.txt. -> a.txt. (2)"}},
+#ifdef _WIN32
+        "a.txt. -> a.txt_",
+#endif
+        std::string("a.txt. -> ") + kTrailingDotFree}},
       // An entry's own free name, met later, is no earlier entry's.
       {{{"a.txt", "1"}, {"a.txt", "2"}, {"a (2).txt", "3"}},
        {},
