@@ -255,10 +255,15 @@ key Tab Tab Tab
 key Delete
 expect_equal "Delete on an entry" 2 "$(lines)"
 key shift+Tab
+# Each time into a folder where the entries' files are gone again, so that
+# no question about replacing them comes up.
+unpacked_gone() { rm -f "$scratch/gui/a.txt" "$scratch/gui/b.bin"; }
 for name in Return space; do
+  unpacked_gone
   key "$name"
   expect_equal "$name on Cut selected" "$(shown 'File extracted!')" "$(answer_message)"
 done
+unpacked_gone
 key ctrl+e
 expect_equal "Ctrl+E" "$(shown 'File extracted!')" "$(answer_message)"
 wait_lines 0
