@@ -168,11 +168,16 @@ echo "-- Pack killed, then the next start"
 start_long_pack
 kill -KILL "$program_pid"
 wait "$program_pid" 2>/dev/null || true
-wineserver -w 2>/dev/null || true
 [ "$(contents "$scratch/big")" != "big.bin " ] || fail "a killed Pack left nothing to sweep"
-mkdir -p "$scratch/next"
-printf 'n' >"$scratch/next/n.txt"
-(cd "$scratch/next" && wine "$bin/tarvok.exe" --pack n.txt)
+# The server, kept for the whole run, lets the killed program's handles go
+# a moment after its end: a start may still find the record held, and then
+# it is the next start that sweeps.
+for round in 1 2 3 4 5; do
+  mkdir -p "$scratch/next$round"
+  printf 'n' >"$scratch/next$round/n.txt"
+  (cd "$scratch/next$round" && wine "$bin/tarvok.exe" --pack n.txt)
+  [ "$(contents "$scratch/big")" == "big.bin " ] && break
+done
 expect_equal "the folder of a killed Pack after the next start" "big.bin " \
   "$(contents "$scratch/big")"
 rm -f "$scratch/big/big.bin"
