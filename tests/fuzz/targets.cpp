@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/packed_file.h"
+#include "engine/stored_names.h"
 #include "tests/fuzz/reference.h"
 #include "tests/fuzz/sandbox.h"
 
@@ -314,7 +315,13 @@ std::string RunNamesTarget(const std::uint8_t* data, std::size_t size) {
     const std::string& entry = names[k];
     const std::size_t slash = entry.find_last_of(kOutputSeparators);
     const std::string own = slash == std::string::npos ? entry : entry.substr(slash + 1);
-    if (name == own) continue;
+    // The name as its users saw it: a name that is not UTF-8 is read in the
+    // names' code page, which is no renaming.
+    const std::string decoded = stored_names::Decoded(entry);
+    const std::size_t decoded_slash = decoded.find_last_of(kOutputSeparators);
+    const std::string seen_as =
+        decoded_slash == std::string::npos ? decoded : decoded.substr(decoded_slash + 1);
+    if (name == own || name == seen_as) continue;
     bool was_told = false;
     const auto [first, last] = told.equal_range(name);
     for (auto it = first; it != last; ++it) was_told = was_told || it->second == entry;
